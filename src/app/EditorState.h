@@ -55,6 +55,7 @@ struct TEditorState {
   int RoiMoveMode = 1;
   bool RoiShown = false;
   int BumpMultiplier = 1;
+  bool WrapFreeHand = false;  // "Wrap FH" of the panel last read: free-hand strokes wrap round
   bool DocumentLoaded = false;
   std::string CurrentFileName;
 

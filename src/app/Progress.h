@@ -49,13 +49,15 @@ class TProgressReporter final : public IProgress {
 };
 
 // Runs rowFn(row) for rows 0..rows-1, reporting after each; stops after the row during which the
-// user asked to stop. Returns true when it ran to the end.
+// user asked to stop. Returns true when it ran to the end, which is reported as 100 % (the
+// reporter then puts the status text back).
 template <class RowFn>
 bool ForEachRow(int rows, IProgress& progress, RowFn&& rowFn) {
   for (int row = 0; row < rows; ++row) {
     rowFn(row);
     if (progress.ReportProgress(row, rows)) return false;
   }
+  progress.ReportProgress(rows, rows);
   return true;
 }
 

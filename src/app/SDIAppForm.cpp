@@ -46,6 +46,7 @@
 #include "colour/ShiftPanel.h"
 #include "filters/FilterTools.h"
 #include "paint/Brushform1.h"
+#include "paint/DrawPanel.h"
 #include "paint/PaintTools.h"
 #include "paint/Restrictform1.h"
 #include "selection/MoverTools.h"
@@ -207,6 +208,7 @@ TSDIAppForm::TSDIAppForm(QWidget* parent) : QMainWindow(parent) {
   BuildPopups();
   AdjustPanel = BuildAdjustPanel(*this);
   ShiftPanel = BuildShiftPanel(*this);
+  DrawPanel = BuildDrawPanel(*this);
   BuildStatusBar();
 
   connect(TabBar1, &QTabBar::currentChanged, this, &TSDIAppForm::TabControl1Change);
@@ -1297,7 +1299,9 @@ void TSDIAppForm::Paint1MouseDown(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
-  ToolRoutine = nullptr;  // a panel's capture gives its tool's routine for this press only
+  // A panel's capture gives its tool's routine (and, for Draw, its colour) for this press only.
+  ToolRoutine = nullptr;
+  ToolBrushColor = Editor.ForeColor;
   const auto libraryStroke = [&](void (*capture)(TSDIAppForm&)) {
     capture(*this);
     document_.CloneCleanIntoScratch();

@@ -45,6 +45,7 @@ class TChannelForm;
 class TGeneralParams;
 class TAdjustPanel;
 class TShiftPanel;
+class TDrawPanel;
 class TAboutBox;
 class TToolForm;
 class TTutorialBox;
@@ -86,10 +87,11 @@ class TSDIAppForm : public QMainWindow, public korvane::IProgressHost {
   korvane::TPoint PanAnchor;  // image pixels
   QPoint PressPoint;          // client pixels of the view
   korvane::TRoiPoints RoiPoints{};
-  // The brush stroke in progress, and the pixel routine the active tool's panel gave at the
-  // press (empty: the tool does not paint with the brush yet).
+  // The brush stroke in progress, and what the active tool's panel gave at the press: its pixel
+  // routine (empty: the tool does not paint with the brush yet) and the colour it paints with.
   std::unique_ptr<korvane::TStroke> Stroke;
   korvane::PixelRoutine ToolRoutine;
+  korvane::TColorRecord ToolBrushColor;
   // Whether the checked shape of PMenu12 is "Free Handed Circles".
   bool FreeHandedCircles() const;
   bool Initialized() const { return initialized_; }
@@ -139,6 +141,7 @@ class TSDIAppForm : public QMainWindow, public korvane::IProgressHost {
   TSlideBar *TrackRed, *TrackGreen, *TrackBlue;
   TAdjustPanel* AdjustPanel = nullptr;  // the controls of AdjPan and ShiftPan
   TShiftPanel* ShiftPanel = nullptr;
+  TDrawPanel* DrawPanel = nullptr;  // the controls of DrawPan
   QLabel *TrackRedLab, *TrackGreenLab, *TrackBlueLab;
 
   // Menus.

@@ -47,8 +47,6 @@ void WithOperation(int op, F&& f) {
   }
 }
 
-bool UsesFactor(int op) { return op == ShiftEqualize || op == ShiftBurn || op == ShiftIntensity; }
-
 // The pixel as the operations see it: complemented, then shifted as a byte.
 inline void Prepare(const std::uint8_t* p, bool complement, int shift, int* w) {
   for (int k = 0; k < 3; ++k) {
@@ -200,6 +198,10 @@ void CombineRow(const std::uint8_t* clean, const std::uint8_t* source, int width
 
 }  // namespace
 
+bool CombineUsesFactor(int operation) {
+  return operation == ShiftEqualize || operation == ShiftBurn || operation == ShiftIntensity;
+}
+
 TCombineSettings TCombineSettings::From(const TEditorState& editor) {
   TCombineSettings s;
   for (std::size_t k = 0; k < 3; ++k) {
@@ -244,7 +246,7 @@ TApplyOutcome ApplyShift(TDocument& doc, const TEditorState& editor, const TShif
   const bool complement = params.ShiftComplement;
   const int op = params.ShiftOperation;
   return ApplyImageRows(
-      doc, editor, progress, UsesFactor(op),
+      doc, editor, progress, CombineUsesFactor(op),
       [&](int row, const std::uint8_t* before, std::uint8_t* out, float* factors) {
         const int sourceRow = row - offsetY < 0 ? row - offsetY + height : row - offsetY;
         const std::uint8_t* source = before + sourceRow * stride;

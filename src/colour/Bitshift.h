@@ -63,6 +63,8 @@ struct TCombineSettings {
 // complemented and shifted pixel. Shifts outside -8..8 are clamped.
 TColorRecord CombinePixel(const std::uint8_t* p, const std::uint8_t* c, int operation,
                           bool complement, int shift, const TCombineSettings& settings);
+// Whether the operation's result carries a factor other than 1 (Equalize, Burn, Intensity).
+bool CombineUsesFactor(int operation);
 
 struct TShiftParams {
   int ShiftOffsetX = 0;  // positive moves content right

@@ -1,12 +1,9 @@
 #include "colour/ShiftPanel.h"
 
-#include <QButtonGroup>
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,19 +12,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 #include "app/SDIAppForm.h"
 #include "colour/PanelButton.h"
+#include "widgets/OperationColumn.h"
 
 namespace {
-
-constexpr int kButtonLeft = 2;
-constexpr int kButtonTop = 4;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 17;
-constexpr int kBottomGap = 14;
 
 // An arrow pointing along (dx, dy) in screen terms, or a dot for (0, 0).
 QIcon ArrowGlyph(int dx, int dy) {
@@ -55,7 +46,6 @@ QIcon ArrowGlyph(int dx, int dy) {
   }
   return QIcon(pixmap);
 }
-
 
 }  // namespace
 
@@ -104,28 +94,14 @@ TShiftPanel::TShiftPanel(TSDIAppForm& form) : QObject(form.ShiftPan), form_(form
   }
   column->addLayout(offsets);
 
-  auto* kind = new QButtonGroup(this);
   ShiftNorm = PanelButton(pan, "ShiftNorm", "Normal");
   ShiftComp = PanelButton(pan, "ShiftComp", "Complement");
-  for (QToolButton* b : {ShiftNorm, ShiftComp}) {
-    b->setCheckable(true);
-    b->setAutoRaise(true);
-    kind->addButton(b);
-    column->addWidget(b);
-  }
-  ShiftNorm->setChecked(true);
+  PanelChoice(this, column, {ShiftNorm, ShiftComp});
 
   Shift_st = new QLabel("Bit Shifting", pan);
   Shift_st->setObjectName("Shift_st");
   column->addWidget(Shift_st);
-  ShiftSBUD = new QSpinBox(pan);
-  ShiftSBUD->setObjectName("ShiftSBUD");
-  ShiftSBUD->setRange(korvane::kMinShiftBits, korvane::kMaxShiftBits);
-  ShiftSBUD->setValue(korvane::kDefaultShiftBits);
-  if (auto* edit = ShiftSBUD->findChild<QLineEdit*>()) {
-    edit->setObjectName("ShiftSB");
-    edit->setMaxLength(3);
-  }
+  ShiftSBUD = BitShiftSpin(pan, "ShiftSBUD", "ShiftSB");
   column->addWidget(ShiftSBUD);
 
   ImgShift = PanelButton(pan, "ImgShift", "Apply");
@@ -135,99 +111,26 @@ TShiftPanel::TShiftPanel(TSDIAppForm& form) : QObject(form.ShiftPan), form_(form
   ShiftBox = new QFrame(pan);
   ShiftBox->setObjectName("ShiftBox");
   ShiftBox->setFrameShape(QFrame::StyledPanel);
-  ShiftBox->setMinimumHeight(kButtonTop + kButtonHeight + kBottomGap);
   column->addWidget(ShiftBox, 1);
-  ShiftBoxSU = new QToolButton(ShiftBox);
-  ShiftBoxSU->setObjectName("ShiftBoxSU");
-  ShiftBoxSU->setArrowType(Qt::UpArrow);
-  ShiftBoxSD = new QToolButton(ShiftBox);
-  ShiftBoxSD->setObjectName("ShiftBoxSD");
-  ShiftBoxSD->setArrowType(Qt::DownArrow);
-  for (QToolButton* b : {ShiftBoxSU, ShiftBoxSD}) b->hide();
-  connect(ShiftBoxSU, &QToolButton::clicked, this, [this] { ShiftBoxSUClick(); });
-  connect(ShiftBoxSD, &QToolButton::clicked, this, [this] { ShiftBoxSDClick(); });
-  ShiftBox->installEventFilter(this);
-}
-
-bool TShiftPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ShiftBox) {
-    if (event->type() == QEvent::Show) {
-      CreateOperationButtons();
-      ShowPage();
-    } else if (event->type() == QEvent::Resize && operations_) {
-      ShowPage();
-    }
-  }
-  return QObject::eventFilter(watched, event);
-}
-
-void TShiftPanel::CreateOperationButtons() {
-  if (operations_) return;
-  operations_ = new QButtonGroup(this);
-  QFont font("Tahoma");
-  font.setPixelSize(11);
-  font.setBold(true);
-  QPalette palette = ShiftBox->palette();
-  palette.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-  for (int i = 0; i < korvane::kShiftOperationCount; ++i) {
-    auto* b = new QToolButton(ShiftBox);
-    b->setObjectName(QString("ShiftOp%1").arg(i));
-    b->setText(korvane::kShiftOperationCaptions[static_cast<std::size_t>(i)]);
-    b->setCheckable(true);
-    b->setAutoRaise(true);
-    b->setFont(font);
-    b->setPalette(palette);
-    b->setGeometry(kButtonLeft, kButtonTop + kButtonHeight * i, kButtonWidth, kButtonHeight);
-    operations_->addButton(b, i);
+  QStringList captions;
+  for (const char* caption : korvane::kShiftOperationCaptions) captions << caption;
+  operations_ = new TOperationColumn(ShiftBox, "ShiftOp", captions, "ShiftBoxSU", "ShiftBoxSD");
+  ShiftBoxSU = operations_->Up;
+  ShiftBoxSD = operations_->Down;
+  operations_->OnCreated = [this](int i, QToolButton* b) {
     Operations[static_cast<std::size_t>(i)] = b;
-    if (i == korvane::ShiftBump || i == korvane::ShiftBumpColor) {
-      b->setContextMenuPolicy(Qt::CustomContextMenu);
-      connect(b, &QToolButton::customContextMenuRequested, this, [this, b](const QPoint& at) {
-        form_.PMenu18->popup(b->mapToGlobal(at));
-      });
-    }
-  }
-  Operations[0]->setChecked(true);
-  ShiftBoxSU->raise();
-  ShiftBoxSD->raise();
+    if (i != korvane::ShiftBump && i != korvane::ShiftBumpColor) return;
+    b->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(b, &QToolButton::customContextMenuRequested, this, [this, b](const QPoint& at) {
+      form_.PMenu18->popup(b->mapToGlobal(at));
+    });
+  };
 }
 
-int TShiftPanel::ButtonsThatFit() const {
-  const int room = ShiftBox->height() - kBottomGap - kButtonTop;
-  return std::max(1, room / kButtonHeight);
-}
-
-void TShiftPanel::ShowPage() {
-  if (!operations_) return;
-  const int fit = ButtonsThatFit();
-  const bool paged = fit < korvane::kShiftOperationCount;
-  if (!paged) first_ = 0;
-  first_ = std::clamp(first_, 0, korvane::kShiftOperationCount - 1);
-  for (QToolButton* b : Operations) b->hide();
-  for (int place = 0; place < fit && first_ + place < korvane::kShiftOperationCount; ++place) {
-    QToolButton* b = Operations[static_cast<std::size_t>(first_ + place)];
-    b->move(kButtonLeft, kButtonTop + kButtonHeight * place);
-    b->show();
-  }
-  const int top = ShiftBox->height() - kButtonHeight;
-  const int half = ShiftBox->width() / 2;
-  ShiftBoxSU->setGeometry(0, top, half, kButtonHeight);
-  ShiftBoxSD->setGeometry(half, top, ShiftBox->width() - half, kButtonHeight);
-  ShiftBoxSU->setVisible(paged);
-  ShiftBoxSD->setVisible(paged);
-}
-
-void TShiftPanel::ShiftBoxSDClick() {
-  const int last =
-      std::min(first_ + ButtonsThatFit(), korvane::kShiftOperationCount) - 1;
-  if (last < korvane::kShiftOperationCount - 1) first_ = last;
-  ShowPage();
-}
-
-void TShiftPanel::ShiftBoxSUClick() {
-  first_ = std::max(0, first_ - (ButtonsThatFit() - 1));
-  ShowPage();
-}
+void TShiftPanel::CreateOperationButtons() { operations_->Create(); }
+int TShiftPanel::FirstShown() const { return operations_->FirstShown(); }
+void TShiftPanel::ShiftBoxSDClick() { operations_->ScrollDown(); }
+void TShiftPanel::ShiftBoxSUClick() { operations_->ScrollUp(); }
 
 void TShiftPanel::MoveOffset(int dx, int dy) {
   ShiftOffsetX += dx;
@@ -247,8 +150,7 @@ korvane::TShiftParams TShiftPanel::Capture() const {
   korvane::TShiftParams p;
   p.ShiftOffsetX = ShiftOffsetX;
   p.ShiftOffsetY = ShiftOffsetY;
-  p.ShiftOperation =
-      operations_ && operations_->checkedId() >= 0 ? operations_->checkedId() : korvane::ShiftNormal;
+  p.ShiftOperation = operations_->Checked();
   p.ShiftComplement = ShiftComp->isChecked();
   p.ShiftBits = ShiftSBUD->value();
   return p;

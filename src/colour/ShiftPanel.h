@@ -8,11 +8,11 @@
 
 #include "colour/Bitshift.h"
 
-class QButtonGroup;
 class QFrame;
 class QLabel;
 class QSpinBox;
 class QToolButton;
+class TOperationColumn;
 class TSDIAppForm;
 
 class TShiftPanel : public QObject {
@@ -44,18 +44,11 @@ class TShiftPanel : public QObject {
   // Creates the operation buttons once; later calls do nothing.
   void CreateOperationButtons();
   // The index of the first button on the page shown.
-  int FirstShown() const { return first_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  int FirstShown() const;
 
  private:
-  int ButtonsThatFit() const;
-  void ShowPage();
-
   TSDIAppForm& form_;
-  QButtonGroup* operations_ = nullptr;
-  int first_ = 0;
+  TOperationColumn* operations_ = nullptr;
 };
 
 // Adds the controls into the main window's ShiftPan; the panel object lives as long as ShiftPan.

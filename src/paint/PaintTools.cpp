@@ -4,36 +4,51 @@
 #include <utility>
 
 #include "app/SDIAppForm.h"
+#include "paint/DrawPanel.h"
+#include "paint/Shape.h"
 #include "paint/Stroke.h"
+#include "view/Vistelview.h"
 
 using namespace korvane;
 
-bool DrawCapture(TSDIAppForm&) { return false; }
+bool DrawCapture(TSDIAppForm& form) {
+  const TDrawParams params = form.DrawPanel->Capture();
+  form.Editor.WrapFreeHand = params.WrapFreeHand;
+  TDrawSetup setup = MakeDrawSetup(params, form.Editor);
+  form.ToolRoutine = std::move(setup.Pixel);
+  form.ToolBrushColor = setup.BrushColor;
+  return setup.TwoColorShapes;
+}
 
 namespace {
-// Free hand with a tool that has a pixel routine: the brush paints along the path.
-bool BeginBrushStroke(TSDIAppForm& form, int x, int y, int code) {
-  if (code != ovFreeHand || !form.ToolRoutine) return false;
+
+// Opens the stroke that carries the tool's pixel routine from the press to the release: the undo
+// copy and the cleared mask planes are its beginning.
+void OpenStroke(TSDIAppForm& form, int x, int y, int code) {
+  if (form.Stroke && form.Stroke->Open()) form.Stroke->EndStroke(x, y);  // a release went astray
   form.Stroke = std::make_unique<TStroke>(form.Document(), form.Editor);
   TStroke& stroke = *form.Stroke;
   stroke.Pixel = std::exchange(form.ToolRoutine, nullptr);
+  stroke.Stamp = [](TStroke& s) { s.ShapeStampRoutine(); };
+  stroke.BrushColor = form.ToolBrushColor;
   stroke.Circles = form.FreeHandedCircles();
-  stroke.Refresh = [&form](const TRectI&) { form.RefreshView(); };
-  form.Rubber.Begin(form.Editor, code, x, y);
+  stroke.WrapFreeHand = form.Editor.WrapFreeHand;
+  stroke.FreeHand = code == ovFreeHand;
+  stroke.Refresh = [&form](const TRectI& r) { form.Paint1->UpdateBitmapRect(r); };
   stroke.BeginStroke(x, y);
-  form.RefreshView();
-  return true;
 }
+
 }  // namespace
 
 void DrawPress(TSDIAppForm& form, int x, int y, int code, bool panelRead) {
   TDocument& doc = form.Document();
-  if (BeginBrushStroke(form, x, y, code)) return;
-  if (panelRead) {
+  // The text shape applies its piece once the text tool exists; until then it paints nothing.
+  if (panelRead && form.ToolRoutine && code != ovTextStamp) {
+    OpenStroke(form, x, y, code);
+  } else if (panelRead) {
     doc.SaveUndo();
     doc.ClearMaskPlanes(true, false, true);
   }
-  // The text shape opens its dialog once the text tool exists.
   if (code == ovTextStamp) return;
   form.Rubber.Begin(form.Editor, code, x, y);
   form.RefreshView();
@@ -44,16 +59,24 @@ void DrawMove(TSDIAppForm& form, int x, int y) {
 }
 
 void DrawRelease(TSDIAppForm& form, int x, int y) {
-  form.Rubber.Finish(form.Editor, x, y);
-  if (form.Stroke && form.Stroke->Open()) {
-    // The stroke commits itself: the whole of it is one undo step.
-    form.Stroke->EndStroke(x, y);
-    form.Stroke.reset();
+  const int code = form.Rubber.Finish(form.Editor, x, y);
+  if (!form.Stroke || !form.Stroke->Open()) {
+    // The overlay goes with the clean copy.
+    form.Document().RestoreWork();
     form.RefreshView();
     return;
   }
-  // The overlay goes with the clean copy; the tools apply themselves here as they arrive.
-  form.Document().RestoreWork();
+  TStroke& stroke = *form.Stroke;
+  const TShapeColours colours{form.Editor.ForeColor, form.Editor.BackColor};
+  if (code == ovThinLine) {
+    TSDIAppForm::TBusy busy(form);
+    ApplyShape(stroke, code, x, y, colours, form.Progress);
+  } else {
+    ApplyShape(stroke, code, x, y, colours, form.Progress);
+  }
+  // The stroke commits itself: the whole of it is one undo step.
+  stroke.EndStroke(x, y);
+  form.Stroke.reset();
   form.RefreshView();
 }
 

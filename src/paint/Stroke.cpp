@@ -16,16 +16,9 @@ namespace {
 
 using std::int64_t;
 
-// Mouse points are held this close to the origin, so that wrapping, extents and box margins
-// never overflow an int.
-constexpr int kFarPoint = 1 << 28;
 // Sizes, margins, jitter and repeats beyond anything the brush dialog gives are cut here (as the
 // stamp renderers cut theirs), so a stray value costs bounded work and no product overflows.
 constexpr int kMaxExtent = 4096;
-
-int Far(int v) {
-  return std::clamp(v, -kFarPoint, kFarPoint);
-}
 
 int ClampBound(int64_t v, int hi) {
   return static_cast<int>(std::clamp<int64_t>(v, 0, hi));
@@ -128,8 +121,8 @@ void TStroke::BeginStroke(int x, int y) {
   brush_.Jitter = std::clamp(brush_.Jitter, 0, kMaxExtent);
   brush_.RepeatCount = std::clamp(brush_.RepeatCount, 0, kMaxExtent);
   doc_.SaveUndo();
-  StrokeX1 = Far(x);
-  StrokeY1 = Far(y);
+  StrokeX1 = HoldNear(x);
+  StrokeY1 = HoldNear(y);
   StrokeX2 = StrokeX1;
   StrokeY2 = StrokeY1;
   ClearStrokePlanes(doc_.MaskBitmap());
@@ -157,8 +150,8 @@ void TStroke::BeginStroke(int x, int y) {
 void TStroke::ContinueStroke(int x, int y) {
   if (!Open()) return;
   eventBox_ = {};
-  StrokeX2 = Far(x);
-  StrokeY2 = Far(y);
+  StrokeX2 = HoldNear(x);
+  StrokeY2 = HoldNear(y);
   MeasureSegment(SegmentInfo, StrokeX1, StrokeY1, StrokeX2, StrokeY2);
   StampSegment(Circles);
   if (WrapFreeHand) {
@@ -183,8 +176,8 @@ void TStroke::ContinueStroke(int x, int y) {
     }
   }
   RefreshBox(eventBox_);
-  StrokeX1 = Far(x);
-  StrokeY1 = Far(y);
+  StrokeX1 = HoldNear(x);
+  StrokeY1 = HoldNear(y);
 }
 
 void TStroke::EndStroke(int /*x*/, int /*y*/) {
@@ -274,8 +267,8 @@ void TStroke::StampSegment(bool circles) {
         const int dx = jitter - RandomMod(2 * jitter);
         const int dy = jitter - RandomMod(2 * jitter);
         // A random walk, held near the image so that it cannot run off without bound.
-        StrokeX1 = Far(StrokeX1 + dx);
-        StrokeY1 = Far(StrokeY1 + dy);
+        StrokeX1 = HoldNear(StrokeX1 + dx);
+        StrokeY1 = HoldNear(StrokeY1 + dy);
         StrokeX2 = StrokeX1 + 2 * reach;
         StrokeY2 = StrokeY1 + 2 * reach;
         RunStamp();
@@ -438,27 +431,30 @@ void TStroke::BrushStampRoutine() {
   }
 }
 
+void TStroke::ProcessBox(const TStampBox& box) {
+  IplImage* clean = doc_.CleanImage();
+  IplImage* scratch = doc_.ScratchImage();
+  if (!ProcessedCopy || box.Empty() || !clean || !scratch || !scratch->imageData) return;
+  const int w = box.ColTo - box.ColFrom, h = box.RowTo - box.RowFrom;
+  IplROI* const cleanWas = clean->roi;
+  IplROI* const scratchWas = scratch->roi;
+  IplROI* cleanRoi = iplCreateROI(0, box.ColFrom, box.RowFrom, w, h);
+  IplROI* scratchRoi = iplCreateROI(0, box.ColFrom, box.RowFrom, w, h);
+  if (cleanRoi && scratchRoi) {
+    clean->roi = cleanRoi;
+    scratch->roi = scratchRoi;
+    ProcessedCopy(clean, scratch);
+    clean->roi = cleanWas;
+    scratch->roi = scratchWas;
+  }
+  iplDeleteROI(cleanRoi);
+  iplDeleteROI(scratchRoi);
+}
+
 void TStroke::ShapeStampRoutine() {
   if (!ComputeStampBox()) return;
   if (!RenderStamp()) return;
-  IplImage* clean = doc_.CleanImage();
-  IplImage* scratch = doc_.ScratchImage();
-  if (ProcessedCopy && clean && scratch && scratch->imageData) {
-    const int w = StampBox.ColTo - StampBox.ColFrom, h = StampBox.RowTo - StampBox.RowFrom;
-    IplROI* const cleanWas = clean->roi;
-    IplROI* const scratchWas = scratch->roi;
-    IplROI* cleanRoi = iplCreateROI(0, StampBox.ColFrom, StampBox.RowFrom, w, h);
-    IplROI* scratchRoi = iplCreateROI(0, StampBox.ColFrom, StampBox.RowFrom, w, h);
-    if (cleanRoi && scratchRoi) {
-      clean->roi = cleanRoi;
-      scratch->roi = scratchRoi;
-      ProcessedCopy(clean, scratch);
-      clean->roi = cleanWas;
-      scratch->roi = scratchWas;
-    }
-    iplDeleteROI(cleanRoi);
-    iplDeleteROI(scratchRoi);
-  }
+  ProcessBox(StampBox);
   ApplyStampBox();
 }
 

@@ -46,6 +46,13 @@ enum TStampShape : int {
   StampOutlinedEllipse = 8,
 };
 
+// Mouse points are held this close to the origin, so that wrapping, extents, distances and box
+// margins never overflow an int.
+inline constexpr int kFarPoint = 1 << 28;
+inline int HoldNear(int v) {
+  return v < -kFarPoint ? -kFarPoint : (v > kFarPoint ? kFarPoint : v);
+}
+
 // Rows (from the bottom of bitmap memory) and columns, half-open.
 struct TStampBox {
   int RowFrom = 0;
@@ -111,6 +118,9 @@ class TStroke {
   bool RenderStamp();
   // Runs the pixel routine over every pixel of StampBox whose StampPlane is not 0.
   void ApplyStampBox();
+  // A processed-copy tool's operation from the committed image into the scratch image, over the
+  // box only (nothing without such a tool or scratch pixels).
+  void ProcessBox(const TStampBox& box);
 
   TDocument& Document() { return doc_; }
   BrushSettings& Brush() { return brush_; }
