@@ -1,0 +1,218 @@
+// The Draw panel inside the main window, driven by clicks: shapes chosen from the view's popup and
+// dragged on the image, "Apply", undo, and the same shapes serving the Adjust panel.
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/SDIAppForm.h"
+#include "colour/AdjustPanel.h"
+#include "paint/DrawPanel.h"
+#include "support/FormDocument.h"
+#include "view/Vistelview.h"
+#include "widgets/Slidebar.h"
+
+using namespace korvane;
+
+namespace {
+
+using korvane::test::MakeDocument;
+using korvane::test::WorkEqualsClean;
+using korvane::test::WorkPixel;
+
+constexpr TColor kWhite = RGBColor(255, 255, 255);
+
+void Click(QWidget* w) {
+  QVERIFY(w);
+  QVERIFY(w->isVisible());
+  QTest::mouseClick(w, Qt::LeftButton);
+}
+
+}  // namespace
+
+class DrawPanelTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    form_ = new TSDIAppForm;
+    draw_ = form_->DrawPanel;
+    QVERIFY(draw_);
+    form_->resize(900, 800);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_));
+    form_->Editor.Brush.BrushStyle = SolidBrush;
+    form_->Editor.Brush.SolidStamp = true;
+    form_->Editor.Brush.BrushSize = 1;
+  }
+  void cleanup() { delete form_; }
+
+  void controlsAreBuiltOnFirstShow() {
+    Click(form_->draw);
+    QTest::qWait(1);
+    QCOMPARE(int(draw_->Operations().size()), kDrawOperationCount);
+    for (int i = 0; i < kDrawOperationCount; ++i) {
+      QToolButton* b = draw_->Operations()[static_cast<std::size_t>(i)];
+      QCOMPARE(b->text(), QString(kShiftOperationCaptions[static_cast<std::size_t>(i)]));
+      QCOMPARE(b->size(), QSize(75, 17));
+      QVERIFY(b->font().bold());
+    }
+    QCOMPARE(draw_->Operations().back()->text(), QString("Intensity"));
+    QVERIFY(draw_->Operations()[0]->isChecked());
+    QVERIFY(draw_->DrawNorm->isChecked());
+    QVERIFY(draw_->DrawFor->isChecked());
+    QCOMPARE(draw_->DrawGrad->text(), QString("SolidMix"));
+    QCOMPARE(draw_->DrawWrap->text(), QString("Wrap FH"));
+    QCOMPARE(draw_->DrawSBUD->minimum(), -8);
+    QCOMPARE(draw_->DrawSBUD->maximum(), 8);
+    QVERIFY(draw_->DrawSBUD->findChild<QLineEdit*>("DrawSB"));
+    QCOMPARE(draw_->ImgDraw->text(), QString("Apply"));
+
+    Click(draw_->Operations()[ShiftXor]);
+    Click(draw_->DrawComp);
+    Click(draw_->DrawBack);
+    Click(draw_->DrawWrap);
+    draw_->DrawSBUD->setValue(-3);
+    const TDrawParams p = draw_->Capture();
+    QCOMPARE(p.DrawOperation, int{ShiftXor});
+    QVERIFY(p.DrawComplement);
+    QCOMPARE(p.ColourSource, int{DrawBackground});
+    QVERIFY(p.WrapFreeHand);
+    QCOMPARE(p.DrawShift, -3);
+  }
+
+  void operationsPageWhenTheyDoNotFit() {
+    form_->resize(900, 480);
+    Click(form_->draw);
+    QTest::qWait(1);
+    const int fit = (draw_->DrawBox->height() - 14 - 4) / 17;
+    QVERIFY(fit < kDrawOperationCount);
+    Click(draw_->DrawBoxSD);
+    QCOMPARE(draw_->FirstShown(), fit - 1);
+    QCOMPARE(draw_->Operations()[static_cast<std::size_t>(fit - 1)]->y(), 4);
+    Click(draw_->DrawBoxSU);
+    QCOMPARE(draw_->FirstShown(), 0);
+  }
+
+  // The user's path: choose a shape from the popup, drag it, look, undo.
+  void lineThenFilledRectangleThenUndo() {
+    MakeDocument(*form_, 120, 90);
+    form_->Editor.Brush.BrushSize = 3;
+    Click(form_->draw);
+    ChooseShape("Line");
+    QCOMPARE(form_->StatusPanelText(5), QString("Shape: Line"));
+    Drag({10, 20}, {60, 20}, {{30, 25}, {50, 30}});
+    QCOMPARE(form_->Editor.OverlayMode, 0);
+    for (int x : {10, 35, 60})
+      for (int y : {19, 20, 21}) QCOMPARE(WorkPixel(*form_, x, y), kWhite);
+    QCOMPARE(WorkPixel(*form_, 35, 23), RGBColor(35, 23, 77));  // beyond the brush's width
+    QCOMPARE(WorkPixel(*form_, 40, 28), RGBColor(40, 28, 77));  // where the band was
+    QVERIFY(WorkEqualsClean(*form_));
+
+    ChooseShape("Rectangle Filled");
+    Drag({20, 40}, {50, 70}, {{80, 80}, {40, 60}});
+    QCOMPARE(WorkPixel(*form_, 35, 55), kWhite);
+    QCOMPARE(WorkPixel(*form_, 51, 55), kWhite);  // the brush's half width around the box
+    QCOMPARE(WorkPixel(*form_, 53, 55), RGBColor(53, 55, 77));
+    QCOMPARE(WorkPixel(*form_, 70, 75), RGBColor(70, 75, 77));
+    Click(form_->undo);
+    QCOMPARE(WorkPixel(*form_, 35, 55), RGBColor(35, 55, 77));
+    QCOMPARE(WorkPixel(*form_, 35, 20), kWhite);  // the line stays
+  }
+
+  // SolidMix with a solid brush: the filled rectangle has a background outline.
+  void twoColourRectangle() {
+    MakeDocument(*form_, 80, 60);
+    form_->Editor.Brush.BrushSize = 3;
+    form_->SetBackColor(RGBColor(0, 0, 255));
+    Click(form_->draw);
+    Click(draw_->DrawGrad);
+    ChooseShape("Rectangle Filled");
+    Drag({10, 10}, {40, 30}, {{25, 25}});
+    QCOMPARE(WorkPixel(*form_, 25, 20), kWhite);
+    QCOMPARE(WorkPixel(*form_, 10, 20), RGBColor(0, 0, 255));
+    QCOMPARE(WorkPixel(*form_, 25, 31), RGBColor(0, 0, 255));
+  }
+
+  void freeHandPaintsAlongThePath() {
+    MakeDocument(*form_, 100, 60);
+    Click(form_->draw);
+    Click(draw_->Operations()[ShiftAnd]);
+    Drag({10, 30}, {50, 30}, {{20, 30}, {30, 30}, {40, 30}, {50, 30}});
+    // White AND the pixel is the pixel: only a combining operation that changes it shows.
+    QCOMPARE(WorkPixel(*form_, 25, 30), RGBColor(25, 30, 77));
+    Click(draw_->Operations()[ShiftXor]);
+    Drag({10, 30}, {50, 30}, {{20, 30}, {30, 30}, {40, 30}, {50, 30}});
+    QCOMPARE(WorkPixel(*form_, 25, 30), RGBColor(255 - 25, 255 - 30, 255 - 77));
+    QCOMPARE(WorkPixel(*form_, 25, 40), RGBColor(25, 40, 77));
+    QVERIFY(WorkEqualsClean(*form_));
+  }
+
+  void applyPaintsTheWholeImageAndUndoes() {
+    MakeDocument(*form_, 30, 20);
+    Click(form_->draw);
+    Click(draw_->DrawBack);  // black
+    Click(draw_->ImgDraw);
+    QCOMPARE(WorkPixel(*form_, 0, 0), RGBColor(0, 0, 0));
+    QCOMPARE(WorkPixel(*form_, 29, 19), RGBColor(0, 0, 0));
+    QVERIFY(WorkEqualsClean(*form_));
+    QCOMPARE(form_->StatusPanelText(0), QString("Drawing ..."));
+    Click(form_->undo);
+    QCOMPARE(WorkPixel(*form_, 29, 19), RGBColor(29, 19, 77));
+  }
+
+  // Adjust paints through the same shapes: its routine, the Draw tool's geometry.
+  void adjustAppliesInsideAFilledRectangle() {
+    MakeDocument(*form_, 80, 60);
+    Click(form_->adjust);
+    form_->TrackRed->SetPosition(100);
+    ChooseShape("Rectangle Filled");
+    Drag({10, 10}, {30, 20}, {{20, 15}});
+    QCOMPARE(WorkPixel(*form_, 20, 15), RGBColor(255, 15, 77));
+    QCOMPARE(WorkPixel(*form_, 40, 15), RGBColor(40, 15, 77));
+    QVERIFY(WorkEqualsClean(*form_));
+  }
+
+  void applyWithoutDocumentDoesNothing() {
+    Click(form_->draw);
+    Click(draw_->ImgDraw);
+    QVERIFY(!form_->Document().HasDocument());
+  }
+
+ private:
+  QPoint At(QPoint image) const {
+    return {form_->Paint1->XBmp2Scr(image.x()), form_->Paint1->YBmp2Scr(image.y())};
+  }
+
+  // A right click on the image pops the shape menu; the item is clicked in it.
+  void ChooseShape(const QString& caption) {
+    QWidget* vp = form_->Paint1->viewport();
+    QTest::mouseClick(vp, Qt::RightButton, {}, At({5, 5}));
+    QMenu* menu = form_->PMenu12;
+    QTRY_VERIFY(menu->isVisible());
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == caption) item = a;
+    QVERIFY(item);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(item->isChecked());
+  }
+
+  void Drag(QPoint from, QPoint to, std::initializer_list<QPoint> via) {
+    QWidget* vp = form_->Paint1->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, At(from));
+    for (QPoint p : via) QTest::mouseMove(vp, At(p));
+    QTest::mouseMove(vp, At(to));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, At(to));
+  }
+
+  TSDIAppForm* form_ = nullptr;
+  TDrawPanel* draw_ = nullptr;
+};
+
+QTEST_MAIN(DrawPanelTest)
+#include "DrawPanelTest.moc"
