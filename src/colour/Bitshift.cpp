@@ -214,16 +214,44 @@ TCombineSettings TCombineSettings::From(const TEditorState& editor) {
   return s;
 }
 
+TCombineFn CombineFunction(int operation) {
+  TCombineFn fn = nullptr;
+  WithOperation(operation, [&fn](auto op) {
+    fn = [](const std::uint8_t* p, const std::uint8_t* c, bool complement, int shift,
+            const TCombineSettings& settings, std::uint8_t* q) {
+      int w[3];
+      Prepare(p, complement, std::clamp(shift, kMinShiftBits, kMaxShiftBits), w);
+      return CombineOf<decltype(op)::value>(w, c, settings, q);
+    };
+  });
+  return fn;
+}
+
 TColorRecord CombinePixel(const std::uint8_t* p, const std::uint8_t* c, int operation,
                           bool complement, int shift, const TCombineSettings& settings) {
   TColorRecord r;
-  int w[3];
-  Prepare(p, complement, std::clamp(shift, kMinShiftBits, kMaxShiftBits), w);
-  WithOperation(operation, [&](auto op) {
-    r.Factor = CombineOf<decltype(op)::value>(w, c, settings, r.PixelBytes.data());
-  });
+  r.Factor = CombineFunction(operation)(p, c, complement, shift, settings, r.PixelBytes.data());
   r.Color = RGBColor(r.PixelBytes[2], r.PixelBytes[1], r.PixelBytes[0]);
   return r;
+}
+
+void CombineRowWithColour(const std::uint8_t* pixels, int width, const std::uint8_t* colour,
+                          int operation, bool complement, int shift,
+                          const TCombineSettings& settings, std::uint8_t* out, float* factors) {
+  shift = std::clamp(shift, kMinShiftBits, kMaxShiftBits);
+  WithOperation(operation, [&](auto op) {
+    constexpr int kOp = decltype(op)::value;
+    for (int x = 0; x < width; ++x) {
+      if constexpr (kOp == ShiftNormal) {
+        std::memcpy(out + 3 * x, colour, 3);  // the colour itself, whatever the pixel
+        factors[x] = 1.0f;
+      } else {
+        int w[3];
+        Prepare(pixels + 3 * x, complement, shift, w);
+        factors[x] = CombineOf<kOp>(w, colour, settings, out + 3 * x);
+      }
+    }
+  });
 }
 
 const std::uint8_t* ShiftSource(const TDocument& doc, int offsetX, int offsetY, int x, int row) {

@@ -63,8 +63,17 @@ struct TCombineSettings {
 // complemented and shifted pixel. Shifts outside -8..8 are clamped.
 TColorRecord CombinePixel(const std::uint8_t* p, const std::uint8_t* c, int operation,
                           bool complement, int shift, const TCombineSettings& settings);
+// The same for one operation chosen once: q gets the bytes, the result is the factor.
+using TCombineFn = float (*)(const std::uint8_t* p, const std::uint8_t* c, bool complement,
+                             int shift, const TCombineSettings& settings, std::uint8_t* q);
+TCombineFn CombineFunction(int operation);
 // Whether the operation's result carries a factor other than 1 (Equalize, Burn, Intensity).
 bool CombineUsesFactor(int operation);
+// Each of `width` pixels combined with one colour: 3 bytes per pixel into out and the factor of
+// each into factors (the operation chosen once for the row).
+void CombineRowWithColour(const std::uint8_t* pixels, int width, const std::uint8_t* colour,
+                          int operation, bool complement, int shift,
+                          const TCombineSettings& settings, std::uint8_t* out, float* factors);
 
 struct TShiftParams {
   int ShiftOffsetX = 0;  // positive moves content right

@@ -1,7 +1,6 @@
 #include "paint/Draw.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "app/Document.h"
 
@@ -21,58 +20,60 @@ TDrawParams Checked(TDrawParams params) {
   return params;
 }
 
-TColorRecord Combined(const std::uint8_t* pixel, const TColorRecord& colour,
-                      const TDrawParams& params, const TCombineSettings& settings) {
-  return CombinePixel(pixel, colour.PixelBytes.data(), params.DrawOperation,
-                      params.DrawComplement, params.DrawShift, settings);
-}
-
 bool Refused(const TWriteBack& wb) {
   return wb.Restriction().Active() && !RestrictionTest(wb.Restriction(), wb.CurClean);
 }
 
 }  // namespace
 
+TDrawCombiner::TDrawCombiner(const TDrawParams& params, const TCombineSettings& settings)
+    : fn_(CombineFunction(params.DrawOperation)),
+      normal_(params.DrawOperation == ShiftNormal),
+      complement_(params.DrawComplement),
+      shift_(params.DrawShift),
+      settings_(settings) {}
+
 TDrawSetup MakeDrawSetup(const TDrawParams& raw, const TEditorState& editor) {
   const TDrawParams params = Checked(raw);
-  const TCombineSettings settings = TCombineSettings::From(editor);
+  const TDrawCombiner combine(params, TCombineSettings::From(editor));
   TDrawSetup setup;
   setup.BrushColor = params.ColourSource == DrawBackground ? editor.BackColor : editor.ForeColor;
   if (Mixing(params) && !editor.Brush.SolidStamp) {
     const TColorRecord back = editor.BackColor;
-    setup.Pixel = [params, settings, back](TWriteBack& wb) {
-      DrawMixPixel(wb, params, settings, back);
+    const bool solid = params.ColourSource == DrawSolidMix;
+    setup.Pixel = [combine, back, solid](TWriteBack& wb) {
+      DrawMixPixel(wb, combine, back, solid);
     };
     return setup;
   }
   setup.TwoColorShapes = Mixing(params);
-  setup.Pixel = [params, settings](TWriteBack& wb) { DrawPixel(wb, params, settings); };
+  setup.Pixel = [combine](TWriteBack& wb) { DrawPixel(wb, combine); };
   return setup;
 }
 
-void DrawPixel(TWriteBack& wb, const TDrawParams& params, const TCombineSettings& settings) {
+void DrawPixel(TWriteBack& wb, const TDrawCombiner& combine) {
   if (Refused(wb)) return;
-  if (params.DrawOperation == ShiftNormal) {
+  if (combine.Normal()) {
     wb.WriteBrushPixel();
     return;
   }
   const TColorRecord saved = wb.BrushColor;
-  wb.BrushColor = Combined(wb.CurClean, saved, params, settings);
+  combine(wb.CurClean, saved, wb.BrushColor);
   wb.WriteBrushPixel();
   wb.BrushColor = saved;
 }
 
-void DrawMixPixel(TWriteBack& wb, const TDrawParams& params, const TCombineSettings& settings,
-                  const TColorRecord& back) {
+void DrawMixPixel(TWriteBack& wb, const TDrawCombiner& combine, const TColorRecord& back,
+                  bool solid) {
   if (Refused(wb)) return;
-  const bool solid = params.ColourSource == DrawSolidMix;
-  if (params.DrawOperation == ShiftNormal) {
+  if (combine.Normal()) {
     wb.WriteBrushMix(solid, back.PixelBytes.data());
     return;
   }
   const TColorRecord saved = wb.BrushColor;
-  const TColorRecord second = Combined(wb.CurClean, back, params, settings);
-  wb.BrushColor = Combined(wb.CurClean, saved, params, settings);
+  TColorRecord second;
+  combine(wb.CurClean, back, second);
+  combine(wb.CurClean, saved, wb.BrushColor);
   wb.WriteBrushMix(solid, second.PixelBytes.data());
   wb.BrushColor = saved;
 }
@@ -90,16 +91,9 @@ TApplyOutcome ApplyDraw(TDocument& doc, const TEditorState& editor, const TDrawP
   return ApplyImageRows(
       doc, editor, progress, factors,
       [&](int row, const std::uint8_t* before, std::uint8_t* out, float* factor) {
-        if (params.DrawOperation == ShiftNormal) {
-          for (int x = 0; x < width; ++x) std::memcpy(out + 3 * x, colour.PixelBytes.data(), 3);
-          return;
-        }
-        const std::uint8_t* p = before + row * stride;
-        for (int x = 0; x < width; ++x) {
-          const TColorRecord c = Combined(p + 3 * x, colour, params, settings);
-          std::memcpy(out + 3 * x, c.PixelBytes.data(), 3);
-          factor[x] = c.Factor;
-        }
+        CombineRowWithColour(before + row * stride, width, colour.PixelBytes.data(),
+                             params.DrawOperation, params.DrawComplement, params.DrawShift,
+                             settings, out, factor);
       });
 }
 

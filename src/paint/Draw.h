@@ -45,12 +45,31 @@ struct TDrawSetup {
 };
 TDrawSetup MakeDrawSetup(const TDrawParams& params, const TEditorState& editor);
 
+// The combining of a press, its operation chosen once: "Normal" keeps the colour.
+class TDrawCombiner {
+ public:
+  TDrawCombiner(const TDrawParams& params, const TCombineSettings& settings);
+  bool Normal() const { return normal_; }
+  // out := colour combined with the pixel (bytes and factor).
+  void operator()(const std::uint8_t* pixel, const TColorRecord& colour, TColorRecord& out) const {
+    out.Factor = fn_(pixel, colour.PixelBytes.data(), complement_, shift_, settings_,
+                     out.PixelBytes.data());
+  }
+
+ private:
+  TCombineFn fn_;
+  bool normal_;
+  bool complement_;
+  int shift_;
+  TCombineSettings settings_;
+};
+
 // The brush routines. DrawPixel combines the clean pixel with the write-back's BrushColor and
-// writes the result; DrawMixPixel does the same to both colours and writes their mix. Both skip
-// pixels the restriction refuses and leave BrushColor as they found it.
-void DrawPixel(TWriteBack& wb, const TDrawParams& params, const TCombineSettings& settings);
-void DrawMixPixel(TWriteBack& wb, const TDrawParams& params, const TCombineSettings& settings,
-                  const TColorRecord& back);
+// writes the result; DrawMixPixel does the same to both colours and writes their mix (solid:
+// "SolidMix"). Both skip pixels the restriction refuses and leave BrushColor as they found it.
+void DrawPixel(TWriteBack& wb, const TDrawCombiner& combine);
+void DrawMixPixel(TWriteBack& wb, const TDrawCombiner& combine, const TColorRecord& back,
+                  bool solid);
 
 // "Apply": every pixel combined with the paint colour ("Mixed" and "SolidMix" paint the
 // foreground here) and written with the transparency. A stopped run keeps the rows it finished,
