@@ -69,6 +69,39 @@ xdotool mousemove --window "$window" 300 300
 sleep 0.5
 import -window root "$out/adjust-and-rulers.png"
 
+# Draw in the background colour (black): a line, then a filled rectangle, each chosen from the
+# shape popup of a right click on the image and dragged; the second is undone at the end.
+shape() {  # $1: the item's place in the popup, from 1
+  xdotool mousemove --window "$window" 300 300 click 3
+  sleep 0.5
+  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Return
+  sleep 0.3
+}
+drag() {  # x1 y1 x2 y2, window coordinates
+  xdotool mousemove --window "$window" "$1" "$2" mousedown 1
+  for i in $(seq 1 10); do
+    xdotool mousemove --window "$window" $(($1 + ($3 - $1) * i / 10)) $(($2 + ($4 - $2) * i / 10))
+    sleep 0.05
+  done
+  xdotool mouseup 1
+  sleep 0.5
+}
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" 31 227 click 1
+sleep 0.5
+xdotool mousemove --window "$window" $((WIDTH - 47)) 156 click 1
+shape 2
+drag 120 150 360 260
+shape 4
+drag 150 300 330 430
+xdotool mousemove --window "$window" 600 600
+sleep 0.3
+import -window root "$out/draw-line-and-rectangle.png"
+xdotool mousemove --window "$window" 163 31 click 1
+sleep 0.5
+import -window root "$out/draw-undone.png"
+
 # File, Open..., a picture typed into the name field: the preview panel shows it.
 if [ -f "$scratch/progressive.jpg" ]; then
   xdotool windowactivate --sync "$window"
