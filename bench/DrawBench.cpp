@@ -4,10 +4,9 @@
 // run. Also the whole-image "Apply".
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "BenchDocument.h"
 #include "app/Document.h"
 #include "app/EditorState.h"
 #include "app/RubberBand.h"
@@ -19,17 +18,7 @@ namespace {
 
 using namespace korvane;
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-
-TDocument& Document() {
-  static TDocument* doc = [] {
-    auto* d = new TDocument;
-    if (!d->LoadOrCreate(kWidth, kHeight, 0x00808080)) std::abort();
-    return d;
-  }();
-  return *doc;
-}
+TDocument& Document() { return bench::GrayDocument(); }
 
 TEditorState SolidBrush(int size) {
   TEditorState editor;

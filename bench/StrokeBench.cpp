@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BenchDocument.h"
 #include "app/Document.h"
 #include "app/EditorState.h"
 #include "app/Random.h"
@@ -16,18 +17,11 @@ namespace {
 
 using namespace korvane;
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+using bench::kHeight;
+using bench::kWidth;
 constexpr int kMove = 20;
 
-TDocument& Document() {
-  static TDocument* doc = [] {
-    auto* d = new TDocument;
-    if (!d->LoadOrCreate(kWidth, kHeight, 0x00808080)) std::abort();
-    return d;
-  }();
-  return *doc;
-}
+TDocument& Document() { return bench::GrayDocument(); }
 
 TEditorState Airbrush(int size) {
   TEditorState editor;

@@ -6,6 +6,7 @@
 
 #include "app/Document.h"
 #include "app/Progress.h"
+#include "support/StopAt.h"
 
 namespace korvane {
 namespace {
@@ -291,18 +292,10 @@ TEST(Document, ScratchImageOwnsWhatToolsAllocate) {
 
 // An operation interrupted at row k keeps rows 0..k once committed; Undo restores the rest.
 TEST(Document, AbortedOperationKeepsTheRowsDone) {
-  class StopAt final : public IProgress {
-   public:
-    explicit StopAt(int row) : row_(row) {}
-    bool ReportProgress(int row, int) override { return row == row_; }
-
-   private:
-    int row_;
-  };
   TDocument doc;
   ASSERT_TRUE(doc.LoadOrCreate(4, 6, clBlack));
   doc.SaveUndo();
-  StopAt stop(2);
+  test::StopAt stop(2);
   const bool finished = ForEachRow(doc.ImageHeight(), stop, [&](int row) {
     std::memset(doc.WorkPixels() + row * doc.RowStride(), 255, 12);
   });

@@ -11,6 +11,7 @@
 #include "app/Random.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
+#include "support/StopAt.h"
 
 namespace korvane {
 namespace {
@@ -287,33 +288,21 @@ TEST_F(WholeImage, ApplyThenUndoRestoresExactly) {
   EXPECT_EQ(Snapshot(doc.CleanPixels()), original);
 }
 
-// Stops once row `stopAt` has been reported.
-class StopAfterRow final : public IProgress {
- public:
-  explicit StopAfterRow(int stopAt) : stopAt_(stopAt) {}
-  bool ReportProgress(int row, int) override {
-    ++calls;
-    return row == stopAt_;
-  }
-  int calls = 0;
-
- private:
-  int stopAt_;
-};
+using test::StopAt;
 
 TEST_F(WholeImage, StopKeepsAndCommitsTheRowsDone) {
-  StopAfterRow stop(1);
+  StopAt stop(1);
   TShiftParams s;
   s.ShiftOffsetX = 1;
   ASSERT_EQ(ApplyShift(doc, editor, s, stop), TApplyOutcome::Stopped);
-  EXPECT_EQ(stop.calls, 2);
+  EXPECT_EQ(stop.Reports, 2);
   for (int r = 0; r < 5; ++r)
     for (int x = 0; x < 7; ++x)
       EXPECT_EQ(Work(x, r), r <= 1 ? Orig((x + 6) % 7, r) : Orig(x, r)) << x << "," << r;
   EXPECT_EQ(Snapshot(doc.CleanPixels()), Snapshot(doc.WorkPixels()));
   EXPECT_EQ(Snapshot(doc.UndoPixels()), original);
 
-  StopAfterRow first(0);
+  StopAt first(0);
   ASSERT_EQ(ApplyAdjust(doc, editor, TAdjustParams::FromPercents(1, true, -100, -100, -100), first),
             TApplyOutcome::Stopped);
   for (int x = 0; x < 7; ++x) EXPECT_EQ(Work(x, 0), (Px{0, 0, 0}));

@@ -7,6 +7,7 @@
 #include "app/Document.h"
 #include "app/Random.h"
 #include "colour/Writeback.h"
+#include "support/StopAt.h"
 
 namespace korvane {
 namespace {
@@ -176,14 +177,7 @@ TEST_F(WriteBack, BumpReadsClampedNeighboursAndScaleZeroActsAsOne) {
   EXPECT_EQ(wb.BumpWeight, 256);
 }
 
-class StopAt final : public IProgress {
- public:
-  explicit StopAt(int row) : row_(row) {}
-  bool ReportProgress(int row, int) override { return row == row_; }
-
- private:
-  int row_;
-};
+using test::StopAt;
 
 TEST_F(WriteBack, BlendStopsBeforeTheRowWhereEscapeCame) {
   TDib processed;

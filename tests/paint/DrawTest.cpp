@@ -14,6 +14,7 @@
 #include "paint/Draw.h"
 #include "paint/Shape.h"
 #include "paint/Stroke.h"
+#include "support/StopAt.h"
 
 using namespace korvane;
 
@@ -23,15 +24,7 @@ constexpr TColor kGray = 0x00808080;
 constexpr TColor kRed = 0x000000FF;
 constexpr TColor kBlue = 0x00FF0000;
 
-// Stops when asked for the given row.
-class StopAt final : public IProgress {
- public:
-  explicit StopAt(int row) : row_(row) {}
-  bool ReportProgress(int row, int) override { return row == row_; }
-
- private:
-  int row_;
-};
+using test::StopAt;
 
 struct Canvas {
   TDocument Doc;
