@@ -13,17 +13,18 @@ bool TProgressReporter::ReportProgress(int row, int rows) {
     savedText_ = host_.StatusText();
     startMs_ = host_.NowMilliseconds();
   }
-  int percent = rows > 0 ? static_cast<int>(static_cast<std::int64_t>(row) * 100 / rows) : 100;
+  if (row >= rows) {
+    // The end: the work is done, so a late Escape has nothing left to stop.
+    host_.SetStatusText(savedText_);
+    return false;
+  }
+  const int percent = static_cast<int>(static_cast<std::int64_t>(row) * 100 / rows);
   const std::int64_t seconds = (host_.NowMilliseconds() - startMs_) / 1000;
   host_.SetStatusText(WorkingText(percent, seconds));
-  bool aborted = false;
-  if (host_.EscapeHeld()) {
-    host_.OnAborted();
-    aborted = true;
-    percent = 100;
-  }
-  if (percent >= 100) host_.SetStatusText(savedText_);
-  return aborted;
+  if (!host_.EscapeHeld()) return false;
+  host_.OnAborted();
+  host_.SetStatusText(savedText_);
+  return true;
 }
 
 }  // namespace korvane

@@ -1040,6 +1040,7 @@ bool TSDIAppForm::LoadFile(const std::string& fileName) {
     }
     picture = std::move(wide);
   }
+  CloseStroke(*this);
   if (const TStatus s = document_.LoadOrCreate(std::move(picture)); !s) {
     loadFailure_ = QString::fromStdString(s.message());
     return false;
@@ -1113,6 +1114,7 @@ bool TSDIAppForm::LoadOrCreate(const std::string& fileName, bool isNew) {
   if (!isNew) return LoadFile(fileName);
   const TColor background = NewImageBackground(NewImage->BackgroundIndex, Editor.ForeColor.Color,
                                                 Editor.BackColor.Color);
+  CloseStroke(*this);
   const TStatus status =
       document_.LoadOrCreate(NewImage->ImageWidth(), NewImage->ImageHeight(), background);
   if (!status) {
@@ -1151,6 +1153,7 @@ void TSDIAppForm::RulersFollowView() {
 
 void TSDIAppForm::UndoItemClick() {
   if (!document_.HasDocument()) return;
+  CloseStroke(*this);
   const int width = document_.ImageWidth(), height = document_.ImageHeight();
   document_.Undo();
   if (Editor.RoiShown) {
@@ -1167,6 +1170,7 @@ void TSDIAppForm::UndoItemClick() {
 
 void TSDIAppForm::ClearItemClick() {
   if (!document_.HasDocument()) return;
+  CloseStroke(*this);
   document_.ClearImage(Editor.BackColor.Color);
   SetStatusPanelText(3, "Contour: OFF");
   RefreshView();
@@ -1292,13 +1296,18 @@ void TSDIAppForm::Paint1MouseDown(QMouseEvent* event) {
   const QPoint client = event->position().toPoint();
   const int x = Paint1->XScr2Bmp(client.x());
   const int y = Paint1->YScr2Bmp(client.y());
-  if (event->modifiers() & Qt::ControlModifier) {
+  NoteLeftButton(event);
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  // Another button, or Ctrl, during a drag would take the drag's release away from it.
+  if (leftDrag_ && (ctrl || event->button() != Qt::LeftButton)) return;
+  if (ctrl) {
     Editor.OverlayMode = ovCtrlGesture;
     PanAnchor = {x, y};
     PressPoint = client;
     return;
   }
   if (event->button() != Qt::LeftButton) return;
+  leftDrag_ = true;
   // A panel's capture gives its tool's routine (and, for Draw, its colour) for this press only.
   ToolRoutine = nullptr;
   ToolBrushColor = Editor.ForeColor;
@@ -1351,6 +1360,14 @@ void TSDIAppForm::Paint1MouseDown(QMouseEvent* event) {
   }
 }
 
+void TSDIAppForm::NoteLeftButton(const QMouseEvent* event) {
+  // A left button no longer held, or pressed anew, ends the earlier drag even when its release
+  // went elsewhere (a popup, a modal dialog).
+  const bool pressedAnew =
+      event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton;
+  if (!(event->buttons() & Qt::LeftButton) || pressedAnew) leftDrag_ = false;
+}
+
 void TSDIAppForm::ColorReadout(const QPoint& client) {
   // The pixel shown under the cursor: the one a Ctrl-click there would pick.
   const QColor c = Paint1->DisplayedColor(client);
@@ -1366,6 +1383,7 @@ void TSDIAppForm::Paint1MouseMove(QMouseEvent* event) {
   const int x = Paint1->XScr2Bmp(client.x());
   const int y = Paint1->YScr2Bmp(client.y());
   SetStatusPanelText(1, QString(" X = %1 Y = %2").arg(x).arg(y));
+  NoteLeftButton(event);
   TDib& work = document_.WorkBitmap();
   switch (Editor.OverlayMode) {
     case ovNone:
@@ -1429,10 +1447,12 @@ void TSDIAppForm::Paint1MouseUp(QMouseEvent* event) {
     FinishCtrlGesture(event);
     return;
   }
+  NoteLeftButton(event);
   if (event->button() != Qt::LeftButton) {
-    if (viewPopup_) viewPopup_->popup(event->globalPosition().toPoint());
+    if (viewPopup_ && !leftDrag_) viewPopup_->popup(event->globalPosition().toPoint());
     return;
   }
+  leftDrag_ = false;
   switch (Editor.ActiveTool) {
     case ToolAdjust:
     case ToolColors:

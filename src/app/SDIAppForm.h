@@ -305,6 +305,7 @@ class TSDIAppForm : public QMainWindow, public korvane::IProgressHost {
   void AttachViewPopup(QMenu* popup);
   void BeginShapeStroke(int x, int y, bool twoColor);
   void FinishCtrlGesture(QMouseEvent* event);
+  void NoteLeftButton(const QMouseEvent* event);
   void ColorReadout(const QPoint& client);
   void AfterDocumentReplaced();
   void ShowDocumentSize();  // status panel 2
@@ -334,6 +335,7 @@ class TSDIAppForm : public QMainWindow, public korvane::IProgressHost {
   QMenu* viewPopup_ = nullptr;
   int busy_ = 0;
   bool escapeHeld_ = false;
+  bool leftDrag_ = false;  // the left button went down on the image and has not come up
   QElapsedTimer clock_;
   QStringList recentFiles_;
   QString newImageFailure_;  // why the last new image could not be made

@@ -20,12 +20,20 @@ bool DrawCapture(TSDIAppForm& form) {
   return setup.TwoColorShapes;
 }
 
+void CloseStroke(TSDIAppForm& form) {
+  if (form.Stroke && form.Stroke->Open()) {
+    TStroke& stroke = *form.Stroke;
+    if (!stroke.FreeHand) form.Document().RestoreWork();
+    stroke.EndStroke(stroke.StrokeX1, stroke.StrokeY1);
+  }
+  form.Stroke.reset();
+}
+
 namespace {
 
 // Opens the stroke that carries the tool's pixel routine from the press to the release: the undo
 // copy and the cleared mask planes are its beginning.
 void OpenStroke(TSDIAppForm& form, int x, int y, int code) {
-  if (form.Stroke && form.Stroke->Open()) form.Stroke->EndStroke(x, y);  // a release went astray
   form.Stroke = std::make_unique<TStroke>(form.Document(), form.Editor);
   TStroke& stroke = *form.Stroke;
   stroke.Pixel = std::exchange(form.ToolRoutine, nullptr);
@@ -41,6 +49,7 @@ void OpenStroke(TSDIAppForm& form, int x, int y, int code) {
 }  // namespace
 
 void DrawPress(TSDIAppForm& form, int x, int y, int code, bool panelRead) {
+  CloseStroke(form);
   TDocument& doc = form.Document();
   // The text shape applies its piece once the text tool exists; until then it paints nothing.
   if (panelRead && form.ToolRoutine && code != ovTextStamp) {

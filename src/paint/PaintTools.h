@@ -3,6 +3,10 @@
 
 class TSDIAppForm;
 
+// Ends a stroke whose release never came, before anything else touches the document: a shape
+// goes with its rubber band, free-hand paint stays; Work and Clean agree again.
+void CloseStroke(TSDIAppForm& form);
+
 // Reads the Draw panel; answers whether shapes use the two-colour codes.
 bool DrawCapture(TSDIAppForm& form);
 // A shape stroke: begins at the press with the shape code, follows a free-hand drag, and ends

@@ -51,6 +51,7 @@ void ForgetApplied(TDocument& doc, const TStampBox& box) {
 bool ApplyShape(TStroke& stroke, int code, int x, int y, const TShapeColours& colours,
                 IProgress& progress) {
   if (!stroke.Open() || code == ovFreeHand) return false;
+  if (code == ovThinLine) return ApplyOnContour(stroke, progress);
   TDocument& doc = stroke.Document();
   // Whatever the rubber band left goes with the clean copy.
   doc.RestoreWork();
@@ -100,8 +101,6 @@ bool ApplyShape(TStroke& stroke, int code, int x, int y, const TShapeColours& co
       }
       break;
     }
-    case ovThinLine:
-      return ApplyOnContour(stroke, progress);
     default:
       // The text piece comes with the text tool.
       break;
@@ -112,7 +111,7 @@ bool ApplyShape(TStroke& stroke, int code, int x, int y, const TShapeColours& co
 bool ApplyOnContour(TStroke& stroke, IProgress& progress) {
   if (!stroke.Open()) return false;
   TDocument& doc = stroke.Document();
-  doc.RestoreWork();
+  doc.RestoreWork();  // the rubber band's thin line goes
   doc.CopyPlane(doc.MaskPixels(), doc.MaskPixels(), ContourPlane, StampPlane);
   const int width = doc.ImageWidth(), rows = doc.ImageHeight();
   const TStampBox whole{0, rows, 0, width};

@@ -19,6 +19,9 @@ using std::int64_t;
 // stray value costs bounded work and no coordinate arithmetic can overflow.
 constexpr int kMaxStampExtent = 4096;
 constexpr int kMaxLineCount = 4096;
+// Radii (circle shapes, the half-extent of box shapes) follow the mouse across the largest
+// pictures; beyond this a shape reaches past every corner of the largest bitmap.
+constexpr int kMaxStampRadius = 1 << 17;
 // Shape coordinates are held within this distance of the origin: far beyond every bitmap side,
 // small enough that doubled ellipse axes multiply without overflow.
 constexpr int64_t kFarCoordinate = int64_t{1} << 28;
@@ -521,7 +524,7 @@ TRectI RenderBox(const TStampTarget& target, const BrushSettings& brush, const T
       Draw(mask, ring, TPlaneOp::Set, values[k]);
     }
   } else {
-    const int half = std::clamp(stamp.HalfExtent, 1, kMaxStampExtent);
+    const int half = std::clamp(stamp.HalfExtent, 1, kMaxStampRadius);
     const std::vector<std::uint8_t> values =
         w == 1 ? RampValues(half, kSolidFalloffStep / static_cast<std::uint32_t>(half))
                : RampValues(w, stamp.Step);
@@ -565,7 +568,7 @@ TRectI RenderDiscStamp(const TStampTarget& target, const BrushSettings& brush,
                        const TDiscStamp& stamp) {
   TDib& mask = target.Mask;
   const int style = ClampStyle(stamp.Style);
-  const int r = std::clamp(stamp.Radius, 1, kMaxStampExtent);
+  const int r = std::clamp(stamp.Radius, 1, kMaxStampRadius);
   const int n = std::clamp(stamp.RingCount, 1, kMaxStampExtent);
   if (style == SplashBrush || style == CurvedLinesBrush) {
     const TPointF a{static_cast<double>(stamp.Cx), static_cast<double>(stamp.Cy)};

@@ -14,8 +14,8 @@
 // stop after the first one of 255. Filled rings carry a two-pixel outline, so the outer ring of
 // a graded disc of radius R reaches R + 1; a pen of width w covers the pixels within w / 2 of its
 // path. Parallel lines (style 6) whose falloff would take them below 0 are not drawn: the level
-// stops at 0. Radii, widths and pens are cut to 4096 pixels and line counts to 4096, so a stray
-// value costs bounded work.
+// stops at 0. Widths and pens are cut to 4096 pixels, line counts to 4096 and radii to 131072, so
+// a stray value costs bounded work.
 //
 // With the blur on, the box has room for it on every side (BlurKernel pixels) and only pixels
 // whose whole neighbourhood lies in the box are blurred: the blur sees this stamp alone, never

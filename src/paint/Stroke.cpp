@@ -112,6 +112,15 @@ void ClearStrokePlanes(TDib& mask) {
 TStroke::TStroke(TDocument& doc, TEditorState& editor)
     : BrushColor(editor.ForeColor), doc_(doc), editor_(editor), brush_(editor.Brush) {}
 
+TStroke::TBitmaps TStroke::BitmapsOf(const TDocument& doc) {
+  return {doc.WorkPixels(), doc.CleanPixels(), doc.MaskPixels(), doc.ImageWidth(),
+          doc.ImageHeight()};
+}
+
+bool TStroke::Open() const {
+  return writeBack_.has_value() && BitmapsOf(doc_) == bitmaps_;
+}
+
 void TStroke::BeginStroke(int x, int y) {
   if (!doc_.HasDocument()) return;
   if (Open()) EndStroke(x, y);  // a press without a release: the open stroke is kept
@@ -128,6 +137,7 @@ void TStroke::BeginStroke(int x, int y) {
   ClearStrokePlanes(doc_.MaskBitmap());
   BrushColor.Factor = 1.0f;
   writeBack_.emplace(editor_, doc_);
+  bitmaps_ = BitmapsOf(doc_);
   writeBack_->BrushColor = BrushColor;
   StrokeBox = EmptyStrokeBox(doc_.ImageWidth(), doc_.ImageHeight());
   StampBox = {};

@@ -104,7 +104,9 @@ class TStroke {
   void BeginStroke(int x, int y);
   void ContinueStroke(int x, int y);
   void EndStroke(int x, int y);
-  bool Open() const { return writeBack_.has_value(); }
+  // Open from the press to the release, and only over the bitmaps it began on: a stroke whose
+  // document was replaced or re-sized meanwhile paints nothing more.
+  bool Open() const;
 
   // The pieces a stamp routine is built of.
   void StampSegment(bool circles);
@@ -148,6 +150,17 @@ class TStroke {
   TEditorState& editor_;
   BrushSettings brush_;
   std::optional<TWriteBack> writeBack_;
+  // What the write-back's cursor points into.
+  struct TBitmaps {
+    const std::uint8_t* Work = nullptr;
+    const std::uint8_t* Clean = nullptr;
+    const std::uint8_t* Mask = nullptr;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TBitmaps&) const = default;
+  };
+  static TBitmaps BitmapsOf(const TDocument& doc);
+  TBitmaps bitmaps_;
   TColorRecord stampColor_;
   // What the discs of the previous circle-mode event drew, for ConnectedDrawing off.
   std::optional<TRectI> previousExtent_;

@@ -56,6 +56,16 @@ TEST(Progress, EscapeStopsAndRestoresTheText) {
   EXPECT_EQ(host.status, "Drawing ...");
 }
 
+TEST(Progress, EscapeAtTheEndStopsNothing) {
+  FakeHost host;
+  TProgressReporter progress(host);
+  for (int row = 0; row < 3; ++row) EXPECT_FALSE(progress.ReportProgress(row, 3));
+  host.escapeAtCall = 0;
+  EXPECT_FALSE(progress.ReportProgress(3, 3));
+  EXPECT_EQ(host.aborts, 0);
+  EXPECT_EQ(host.status, "Drawing ...");
+}
+
 TEST(Progress, ZeroRowsDoesNotDivideByZero) {
   FakeHost host;
   TProgressReporter progress(host);

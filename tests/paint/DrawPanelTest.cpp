@@ -176,6 +176,50 @@ class DrawPanelTest : public QObject {
     QVERIFY(WorkEqualsClean(*form_));
   }
 
+  // Another button during a drag neither pops the menu, picks a colour nor ends the drag.
+  void otherButtonsDuringADragAreIgnored() {
+    MakeDocument(*form_, 100, 60);
+    Click(form_->draw);
+    ChooseShape("Line");
+    const TColor back = form_->Editor.BackColor.Color;
+    QWidget* vp = form_->Paint1->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, At({10, 20}));
+    QTest::mouseMove(vp, At({40, 20}));
+    QTest::mouseClick(vp, Qt::RightButton, {}, At({40, 20}));
+    QTest::mouseClick(vp, Qt::RightButton, Qt::ControlModifier, At({40, 20}));
+    QTest::qWait(20);
+    QVERIFY(!form_->PMenu12->isVisible());
+    QCOMPARE(form_->Editor.BackColor.Color, back);
+    QCOMPARE(form_->Editor.OverlayMode, int{ovLine});
+    QTest::mouseMove(vp, At({60, 20}));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, At({60, 20}));
+    QCOMPARE(WorkPixel(*form_, 60, 20), kWhite);
+    QCOMPARE(WorkPixel(*form_, 40, 23), RGBColor(40, 23, 77));
+    QVERIFY(WorkEqualsClean(*form_));
+    // After the drag the right button pops the menu again.
+    QTest::mouseClick(vp, Qt::RightButton, {}, At({40, 40}));
+    QTRY_VERIFY(form_->PMenu12->isVisible());
+    form_->PMenu12->close();
+  }
+
+  // A stroke whose release has not come ends when another picture replaces the document.
+  void aNewDocumentEndsTheStrokeInProgress() {
+    MakeDocument(*form_, 100, 60);
+    Click(form_->draw);
+    QWidget* vp = form_->Paint1->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, At({10, 10}));
+    QTest::mouseMove(vp, At({30, 10}));
+    QVERIFY(form_->Stroke && form_->Stroke->Open());
+    MakeDocument(*form_, 300, 200);
+    QVERIFY(!form_->Stroke);
+    QCOMPARE(form_->Editor.OverlayMode, 0);
+    QTest::mouseMove(vp, At({250, 150}));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, At({250, 150}));
+    QCOMPARE(WorkPixel(*form_, 250, 150), RGBColor(250, 150, 77));
+    QCOMPARE(WorkPixel(*form_, 20, 10), RGBColor(20, 10, 77));
+    QVERIFY(WorkEqualsClean(*form_));
+  }
+
   void applyWithoutDocumentDoesNothing() {
     Click(form_->draw);
     Click(draw_->ImgDraw);

@@ -218,7 +218,9 @@ TEST(DrawColours, MixedAndSolidMixAtAGivenIntensity) {
     EXPECT_EQ(RGBColor(wb.CurWork[2], wb.CurWork[1], wb.CurWork[0]), c.Expected)
         << c.Source << " " << c.Operation << " " << int{c.Stamp};
     EXPECT_EQ(wb.CurMask[AppliedPlane], c.Stamp);
-    EXPECT_EQ(wb.BrushColor.Color, kRed);  // restored after the pixel
+    // The paint colour is the same after the pixel.
+    EXPECT_EQ(wb.BrushColor.PixelBytes, setup.BrushColor.PixelBytes);
+    EXPECT_EQ(wb.BrushColor.Factor, 1.0f);
   }
 }
 
@@ -352,6 +354,18 @@ TEST(DrawContour, AppliesWhereTheContourIsAndStopsAtEscape) {
   EXPECT_EQ(width, 20);
   EXPECT_EQ(height, 12);
   EXPECT_EQ(canvas.Doc.CleanImage()->roi, nullptr);
+}
+
+// Circles follow the mouse across the widest pictures: the radius is the drag, however long.
+TEST(DrawShapes, ACircleWiderThanAnyBrushKeepsItsRadius) {
+  Canvas canvas(10010, 12);
+  canvas.Shape(ovCircleOutlined, 100, 6, 5100, 6);
+  EXPECT_EQ(canvas.Work(5100, 6), kRed);
+  EXPECT_EQ(canvas.Work(4196, 6), kGray);
+  EXPECT_EQ(canvas.Work(100, 6), kGray);
+  canvas.Shape(ovCircleFilled, 100, 6, 9000, 6);
+  EXPECT_EQ(canvas.Work(9000, 6), kRed);
+  EXPECT_EQ(canvas.Work(9001, 6), kGray);
 }
 
 // The Adjust and Shift tools apply through the same shapes: only their pixel routine differs.

@@ -207,6 +207,26 @@ TEST_P(StrokeModes, StrayBrushValuesStayBounded) {
   EXPECT_EQ(c.Editor.Brush.BrushSize, INT_MAX);  // the live brush is left as it was
 }
 
+// A stroke outlives no change of the document under it: over new bitmaps it paints nothing, and
+// its end commits nothing.
+TEST_P(StrokeModes, AReplacedDocumentEndsTheStroke) {
+  Canvas c;
+  TStroke stroke(c.Doc, c.Editor);
+  stroke.Pixel = PaintForeground();
+  stroke.Circles = GetParam();
+  stroke.BeginStroke(10, 10);
+  stroke.ContinueStroke(30, 10);
+  ASSERT_TRUE(stroke.Open());
+  ASSERT_TRUE(c.Doc.LoadOrCreate(400, 300, kGray));
+  EXPECT_FALSE(stroke.Open());
+  stroke.ContinueStroke(350, 250);
+  stroke.ContinueStroke(10, 290);
+  stroke.EndStroke(10, 290);
+  for (int y = 0; y < 300; y += 10)
+    for (int x = 0; x < 400; x += 10) ASSERT_FALSE(c.Painted(x, y)) << x << "," << y;
+  EXPECT_TRUE(SameBitmap(c.Doc.CleanBitmap(), c.Doc.WorkBitmap()));
+}
+
 INSTANTIATE_TEST_SUITE_P(SegmentsAndCircles, StrokeModes, ::testing::Bool(),
                          [](const auto& param) { return param.param ? "Circles" : "Segments"; });
 
