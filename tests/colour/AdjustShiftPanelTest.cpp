@@ -16,6 +16,7 @@
 #include "app/SDIAppForm.h"
 #include "colour/AdjustPanel.h"
 #include "colour/ShiftPanel.h"
+#include "support/Click.h"
 #include "support/FormDocument.h"
 #include "view/Vistelview.h"
 #include "widgets/Slidebar.h"
@@ -28,11 +29,7 @@ using korvane::test::MakeDocument;
 using korvane::test::WorkEqualsClean;
 using korvane::test::WorkPixel;
 
-void Click(QWidget* w) {
-  QVERIFY(w);
-  QVERIFY(w->isVisible());
-  QTest::mouseClick(w, Qt::LeftButton);
-}
+using korvane::test::ClickShown;
 
 }  // namespace
 
@@ -55,7 +52,7 @@ class AdjustShiftPanelTest : public QObject {
 
   void adjustApplyChangesTheDocumentAndUndoes() {
     MakeDocument(*form_, 20, 10);
-    Click(form_->adjust);
+    ClickShown(form_->adjust);
     QVERIFY(form_->AdjPan->isVisible());
     QCOMPARE(adjust_->AdjBri->text(), QString("Brightness"));
     QVERIFY(adjust_->AdjBri->isChecked());
@@ -63,16 +60,16 @@ class AdjustShiftPanelTest : public QObject {
     form_->TrackRed->SetPosition(20);   // + 50: 255 x 0.2 truncated in fixed point
     form_->TrackBlue->SetPosition(-1);  // - 3
     QCOMPARE(form_->TrackRedLab->text(), QString("20"));
-    Click(adjust_->ImgApp);
+    ClickShown(adjust_->ImgApp);
     QCOMPARE(WorkPixel(*form_, 4, 6), RGBColor(54, 6, 74));
     QVERIFY(WorkEqualsClean(*form_));
-    Click(form_->undo);
+    ClickShown(form_->undo);
     QCOMPARE(WorkPixel(*form_, 4, 6), RGBColor(4, 6, 77));
 
     // "Current %" of a channel at 0 adds nothing; -1 % of 77 still floors to -1.
-    Click(adjust_->AdjCurPerc);
+    ClickShown(adjust_->AdjCurPerc);
     form_->TrackRed->SetPosition(100);
-    Click(adjust_->ImgApp);
+    ClickShown(adjust_->ImgApp);
     QCOMPARE(WorkPixel(*form_, 0, 3), RGBColor(0, 3, 76));
     QCOMPARE(WorkPixel(*form_, 9, 3), RGBColor(18, 3, 76));
   }
@@ -82,7 +79,7 @@ class AdjustShiftPanelTest : public QObject {
     MakeDocument(*form_, 120, 60);
     const TDib& clean = form_->Document().CleanBitmap();
     const std::vector<std::uint8_t> before(clean.Rows(), clean.Rows() + clean.ByteSize());
-    Click(form_->adjust);
+    ClickShown(form_->adjust);
     form_->TrackRed->SetPosition(100);
     QWidget* vp = form_->Paint1->viewport();
     const auto at = [this](int x, int y) {
@@ -96,7 +93,7 @@ class AdjustShiftPanelTest : public QObject {
     QCOMPARE(WorkPixel(*form_, 40, 30), RGBColor(255, 30, 77));  // on the path
     QCOMPARE(WorkPixel(*form_, 100, 5), RGBColor(100, 5, 77));   // far from it
     QVERIFY(WorkEqualsClean(*form_));                             // committed
-    Click(form_->undo);
+    ClickShown(form_->undo);
     QVERIFY(std::memcmp(clean.Rows(), before.data(), before.size()) == 0);
   }
 
@@ -104,40 +101,40 @@ class AdjustShiftPanelTest : public QObject {
     const std::pair<QToolButton*, int> modes[] = {{adjust_->AdjCos, 2}, {adjust_->AdjMax, 3},
                                                   {adjust_->AdjMid, 4}, {adjust_->AdjMin, 5},
                                                   {adjust_->AdjBri, 1}};
-    Click(form_->adjust);
+    ClickShown(form_->adjust);
     for (const auto& [button, mode] : modes) {
-      Click(button);
+      ClickShown(button);
       QCOMPARE(adjust_->Capture().AdjustMode, mode);
     }
-    Click(adjust_->AdjCurPerc);
+    ClickShown(adjust_->AdjCurPerc);
     QVERIFY(!adjust_->Capture().AdjustFromMax);
     QVERIFY(!adjust_->AdjMaxPerc->isChecked());
   }
 
   void lockMovesAllThreeSlidersAndResets() {
-    Click(form_->adjust);
+    ClickShown(form_->adjust);
     form_->TrackBlue->SetPosition(-40);
     QCOMPARE(form_->TrackRed->Position(), 0);
-    Click(adjust_->AdjChkBox);
+    ClickShown(adjust_->AdjChkBox);
     form_->TrackGreen->SetPosition(30);
     for (TSlideBar* bar : {form_->TrackRed, form_->TrackGreen, form_->TrackBlue})
       QCOMPARE(bar->Position(), 30);
     for (QLabel* l : {form_->TrackRedLab, form_->TrackGreenLab, form_->TrackBlueLab})
       QCOMPARE(l->text(), QString("30"));
-    Click(adjust_->ResetGreen);
+    ClickShown(adjust_->ResetGreen);
     for (TSlideBar* bar : {form_->TrackRed, form_->TrackGreen, form_->TrackBlue})
       QCOMPARE(bar->Position(), 0);
-    Click(adjust_->AdjChkBox);
+    ClickShown(adjust_->AdjChkBox);
     form_->TrackRed->SetPosition(10);
     form_->TrackBlue->SetPosition(20);
-    Click(adjust_->ResetRed);
+    ClickShown(adjust_->ResetRed);
     QCOMPARE(form_->TrackRed->Position(), 0);
     QCOMPARE(form_->TrackRedLab->text(), QString("0"));
     QCOMPARE(form_->TrackBlue->Position(), 20);
   }
 
   void shiftButtonsAreMadeOnFirstShow() {
-    Click(form_->shifter);
+    ClickShown(form_->shifter);
     QVERIFY(form_->ShiftPan->isVisible());
     for (int i = 0; i < kShiftOperationCount; ++i) {
       QToolButton* b = shift_->Operations[static_cast<std::size_t>(i)];
@@ -155,28 +152,28 @@ class AdjustShiftPanelTest : public QObject {
 
   void arrowsMoveTheOffsetAndApplyShiftsTheImage() {
     MakeDocument(*form_, 12, 8);
-    Click(form_->shifter);
-    Click(shift_->ShiftE);
-    Click(shift_->ShiftNE);
-    Click(shift_->ShiftSE);
-    Click(shift_->ShiftN);
-    Click(shift_->ShiftNW);
-    Click(shift_->ShiftE);
+    ClickShown(form_->shifter);
+    ClickShown(shift_->ShiftE);
+    ClickShown(shift_->ShiftNE);
+    ClickShown(shift_->ShiftSE);
+    ClickShown(shift_->ShiftN);
+    ClickShown(shift_->ShiftNW);
+    ClickShown(shift_->ShiftE);
     QCOMPARE(shift_->ShiftLR->text(), QString("3"));
     QCOMPARE(shift_->ShiftUD->text(), QString("2"));
-    Click(shift_->ShiftSW);
-    Click(shift_->ShiftS);
-    Click(shift_->ShiftW);
+    ClickShown(shift_->ShiftSW);
+    ClickShown(shift_->ShiftS);
+    ClickShown(shift_->ShiftW);
     QCOMPARE(shift_->ShiftLR->text(), QString("1"));
     QCOMPARE(shift_->ShiftUD->text(), QString("0"));
-    Click(shift_->ShiftN);
-    Click(shift_->ShiftE);  // (2, 1): two to the right, one up
-    Click(shift_->ImgShift);
+    ClickShown(shift_->ShiftN);
+    ClickShown(shift_->ShiftE);  // (2, 1): two to the right, one up
+    ClickShown(shift_->ImgShift);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 12; ++x)
         QCOMPARE(WorkPixel(*form_, x, y), RGBColor((x + 10) % 12, (y + 1) % 8, 77));
     QVERIFY(WorkEqualsClean(*form_));
-    Click(shift_->Shift00);
+    ClickShown(shift_->Shift00);
     QCOMPARE(shift_->ShiftLR->text(), QString("0"));
     QCOMPARE(shift_->ShiftUD->text(), QString("0"));
     QCOMPARE(shift_->Capture().ShiftOffsetX, 0);
@@ -185,18 +182,18 @@ class AdjustShiftPanelTest : public QObject {
   void combiningOperationThroughClicks() {
     MakeDocument(*form_, 6, 4);
     form_->resize(900, 900);
-    Click(form_->shifter);
+    ClickShown(form_->shifter);
     QTest::qWait(1);
     QToolButton* orButton = shift_->Operations[ShiftOr];
-    Click(orButton);
-    Click(shift_->ShiftComp);
+    ClickShown(orButton);
+    ClickShown(shift_->ShiftComp);
     shift_->ShiftSBUD->setValue(-8);
     const TShiftParams p = shift_->Capture();
     QCOMPARE(p.ShiftOperation, int{ShiftOr});
     QVERIFY(p.ShiftComplement);
     QCOMPARE(p.ShiftBits, -8);
-    Click(shift_->ShiftE);
-    Click(shift_->ImgShift);
+    ClickShown(shift_->ShiftE);
+    ClickShown(shift_->ImgShift);
     // The pixel is shifted to 0, so OR gives the neighbour on the left.
     QCOMPARE(WorkPixel(*form_, 3, 2), RGBColor(2, 2, 77));
     QCOMPARE(WorkPixel(*form_, 0, 1), RGBColor(5, 1, 77));
@@ -204,7 +201,7 @@ class AdjustShiftPanelTest : public QObject {
 
   void operationButtonsPageWhenTheyDoNotFit() {
     form_->resize(900, 420);
-    Click(form_->shifter);
+    ClickShown(form_->shifter);
     QTest::qWait(1);
     const int boxHeight = shift_->ShiftBox->height();
     const int fit = (boxHeight - 14 - 4) / 17;
@@ -219,22 +216,22 @@ class AdjustShiftPanelTest : public QObject {
       QVERIFY(b->geometry().bottom() < boxHeight - 14);
     }
     QCOMPARE(shown, fit);
-    Click(shift_->ShiftBoxSD);
+    ClickShown(shift_->ShiftBoxSD);
     QCOMPARE(shift_->FirstShown(), fit - 1);
     QVERIFY(shift_->Operations[static_cast<std::size_t>(fit - 1)]->isVisible());
     QCOMPARE(shift_->Operations[static_cast<std::size_t>(fit - 1)]->y(), 4);
     QVERIFY(!shift_->Operations[0]->isVisible());
-    for (int k = 0; k < 30; ++k) Click(shift_->ShiftBoxSD);
+    for (int k = 0; k < 30; ++k) ClickShown(shift_->ShiftBoxSD);
     QVERIFY(shift_->Operations[kShiftOperationCount - 1]->isVisible());
     QVERIFY(shift_->FirstShown() < kShiftOperationCount - 1);
-    for (int k = 0; k < 30; ++k) Click(shift_->ShiftBoxSU);
+    for (int k = 0; k < 30; ++k) ClickShown(shift_->ShiftBoxSU);
     QCOMPARE(shift_->FirstShown(), 0);
     QVERIFY(shift_->Operations[0]->isVisible());
   }
 
   void bumpButtonsOfferTheMultiplierMenu() {
     form_->resize(900, 900);
-    Click(form_->shifter);
+    ClickShown(form_->shifter);
     QTest::qWait(1);
     for (int op : {ShiftBump, ShiftBumpColor}) {
       QToolButton* b = shift_->Operations[static_cast<std::size_t>(op)];
@@ -251,10 +248,10 @@ class AdjustShiftPanelTest : public QObject {
   }
 
   void applyWithoutDocumentDoesNothing() {
-    Click(form_->adjust);
-    Click(adjust_->ImgApp);
-    Click(form_->shifter);
-    Click(shift_->ImgShift);
+    ClickShown(form_->adjust);
+    ClickShown(adjust_->ImgApp);
+    ClickShown(form_->shifter);
+    ClickShown(shift_->ImgShift);
     QVERIFY(!form_->Document().HasDocument());
   }
 

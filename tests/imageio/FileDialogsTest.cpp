@@ -27,6 +27,7 @@
 #include "imageio/Stream.h"
 #include "imageio/Vistelio.h"
 #include "imageio/Vxopensavedlg.h"
+#include "support/Click.h"
 #include "view/Vistelview.h"
 
 using namespace korvane;
@@ -116,11 +117,7 @@ void TypeInto(QSpinBox* spin, const QString& text) {
 }
 
 // Check boxes answer only on their indicator and text.
-void Click(QWidget* widget) {
-  const bool check = qobject_cast<QCheckBox*>(widget) != nullptr;
-  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
-                    check ? QPoint(6, widget->height() / 2) : widget->rect().center());
-}
+using korvane::test::Click;
 
 // The size the core writes for `params` (BMP), or -1.
 std::int64_t CoreBmpSize(const TDib& source, const TIOParamsVals& params) {

@@ -15,6 +15,7 @@
 
 #include "paint/Brush.h"
 #include "paint/Brushform1.h"
+#include "support/Click.h"
 #include "widgets/Slidebar.h"
 
 using namespace korvane;
@@ -36,11 +37,7 @@ void Press(QWidget* widget, Qt::Key key, int times = 1) {
 }
 
 // Check boxes and radios answer only on their indicator and text, not across their whole width.
-void Click(QWidget* widget) {
-  const bool indicator = qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget);
-  const QPoint at = indicator ? QPoint(6, widget->height() / 2) : widget->rect().center();
-  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-}
+using korvane::test::Click;
 
 int Field(const BrushSettings& b, const QString& name) {
   if (name == "BrushSize") return b.BrushSize;

@@ -11,6 +11,7 @@
 #include "app/SDIAppForm.h"
 #include "colour/AdjustPanel.h"
 #include "paint/DrawPanel.h"
+#include "support/Click.h"
 #include "support/FormDocument.h"
 #include "view/Vistelview.h"
 #include "widgets/Slidebar.h"
@@ -25,11 +26,7 @@ using korvane::test::WorkPixel;
 
 constexpr TColor kWhite = RGBColor(255, 255, 255);
 
-void Click(QWidget* w) {
-  QVERIFY(w);
-  QVERIFY(w->isVisible());
-  QTest::mouseClick(w, Qt::LeftButton);
-}
+using korvane::test::ClickShown;
 
 }  // namespace
 
@@ -51,7 +48,7 @@ class DrawPanelTest : public QObject {
   void cleanup() { delete form_; }
 
   void controlsAreBuiltOnFirstShow() {
-    Click(form_->draw);
+    ClickShown(form_->draw);
     QTest::qWait(1);
     QCOMPARE(int(draw_->Operations().size()), kDrawOperationCount);
     for (int i = 0; i < kDrawOperationCount; ++i) {
@@ -71,10 +68,10 @@ class DrawPanelTest : public QObject {
     QVERIFY(draw_->DrawSBUD->findChild<QLineEdit*>("DrawSB"));
     QCOMPARE(draw_->ImgDraw->text(), QString("Apply"));
 
-    Click(draw_->Operations()[ShiftXor]);
-    Click(draw_->DrawComp);
-    Click(draw_->DrawBack);
-    Click(draw_->DrawWrap);
+    ClickShown(draw_->Operations()[ShiftXor]);
+    ClickShown(draw_->DrawComp);
+    ClickShown(draw_->DrawBack);
+    ClickShown(draw_->DrawWrap);
     draw_->DrawSBUD->setValue(-3);
     const TDrawParams p = draw_->Capture();
     QCOMPARE(p.DrawOperation, int{ShiftXor});
@@ -86,14 +83,14 @@ class DrawPanelTest : public QObject {
 
   void operationsPageWhenTheyDoNotFit() {
     form_->resize(900, 480);
-    Click(form_->draw);
+    ClickShown(form_->draw);
     QTest::qWait(1);
     const int fit = (draw_->DrawBox->height() - 14 - 4) / 17;
     QVERIFY(fit < kDrawOperationCount);
-    Click(draw_->DrawBoxSD);
+    ClickShown(draw_->DrawBoxSD);
     QCOMPARE(draw_->FirstShown(), fit - 1);
     QCOMPARE(draw_->Operations()[static_cast<std::size_t>(fit - 1)]->y(), 4);
-    Click(draw_->DrawBoxSU);
+    ClickShown(draw_->DrawBoxSU);
     QCOMPARE(draw_->FirstShown(), 0);
   }
 
@@ -101,7 +98,7 @@ class DrawPanelTest : public QObject {
   void lineThenFilledRectangleThenUndo() {
     MakeDocument(*form_, 120, 90);
     form_->Editor.Brush.BrushSize = 3;
-    Click(form_->draw);
+    ClickShown(form_->draw);
     ChooseShape("Line");
     QCOMPARE(form_->StatusPanelText(5), QString("Shape: Line"));
     Drag({10, 20}, {60, 20}, {{30, 25}, {50, 30}});
@@ -118,7 +115,7 @@ class DrawPanelTest : public QObject {
     QCOMPARE(WorkPixel(*form_, 51, 55), kWhite);  // the brush's half width around the box
     QCOMPARE(WorkPixel(*form_, 53, 55), RGBColor(53, 55, 77));
     QCOMPARE(WorkPixel(*form_, 70, 75), RGBColor(70, 75, 77));
-    Click(form_->undo);
+    ClickShown(form_->undo);
     QCOMPARE(WorkPixel(*form_, 35, 55), RGBColor(35, 55, 77));
     QCOMPARE(WorkPixel(*form_, 35, 20), kWhite);  // the line stays
   }
@@ -128,8 +125,8 @@ class DrawPanelTest : public QObject {
     MakeDocument(*form_, 80, 60);
     form_->Editor.Brush.BrushSize = 3;
     form_->SetBackColor(RGBColor(0, 0, 255));
-    Click(form_->draw);
-    Click(draw_->DrawGrad);
+    ClickShown(form_->draw);
+    ClickShown(draw_->DrawGrad);
     ChooseShape("Rectangle Filled");
     Drag({10, 10}, {40, 30}, {{25, 25}});
     QCOMPARE(WorkPixel(*form_, 25, 20), kWhite);
@@ -139,12 +136,12 @@ class DrawPanelTest : public QObject {
 
   void freeHandPaintsAlongThePath() {
     MakeDocument(*form_, 100, 60);
-    Click(form_->draw);
-    Click(draw_->Operations()[ShiftAnd]);
+    ClickShown(form_->draw);
+    ClickShown(draw_->Operations()[ShiftAnd]);
     Drag({10, 30}, {50, 30}, {{20, 30}, {30, 30}, {40, 30}, {50, 30}});
     // White AND the pixel is the pixel: only a combining operation that changes it shows.
     QCOMPARE(WorkPixel(*form_, 25, 30), RGBColor(25, 30, 77));
-    Click(draw_->Operations()[ShiftXor]);
+    ClickShown(draw_->Operations()[ShiftXor]);
     Drag({10, 30}, {50, 30}, {{20, 30}, {30, 30}, {40, 30}, {50, 30}});
     QCOMPARE(WorkPixel(*form_, 25, 30), RGBColor(255 - 25, 255 - 30, 255 - 77));
     QCOMPARE(WorkPixel(*form_, 25, 40), RGBColor(25, 40, 77));
@@ -153,21 +150,21 @@ class DrawPanelTest : public QObject {
 
   void applyPaintsTheWholeImageAndUndoes() {
     MakeDocument(*form_, 30, 20);
-    Click(form_->draw);
-    Click(draw_->DrawBack);  // black
-    Click(draw_->ImgDraw);
+    ClickShown(form_->draw);
+    ClickShown(draw_->DrawBack);  // black
+    ClickShown(draw_->ImgDraw);
     QCOMPARE(WorkPixel(*form_, 0, 0), RGBColor(0, 0, 0));
     QCOMPARE(WorkPixel(*form_, 29, 19), RGBColor(0, 0, 0));
     QVERIFY(WorkEqualsClean(*form_));
     QCOMPARE(form_->StatusPanelText(0), QString("Drawing ..."));
-    Click(form_->undo);
+    ClickShown(form_->undo);
     QCOMPARE(WorkPixel(*form_, 29, 19), RGBColor(29, 19, 77));
   }
 
   // Adjust paints through the same shapes: its routine, the Draw tool's geometry.
   void adjustAppliesInsideAFilledRectangle() {
     MakeDocument(*form_, 80, 60);
-    Click(form_->adjust);
+    ClickShown(form_->adjust);
     form_->TrackRed->SetPosition(100);
     ChooseShape("Rectangle Filled");
     Drag({10, 10}, {30, 20}, {{20, 15}});
@@ -179,7 +176,7 @@ class DrawPanelTest : public QObject {
   // Another button during a drag neither pops the menu, picks a colour nor ends the drag.
   void otherButtonsDuringADragAreIgnored() {
     MakeDocument(*form_, 100, 60);
-    Click(form_->draw);
+    ClickShown(form_->draw);
     ChooseShape("Line");
     const TColor back = form_->Editor.BackColor.Color;
     QWidget* vp = form_->Paint1->viewport();
@@ -205,7 +202,7 @@ class DrawPanelTest : public QObject {
   // A stroke whose release has not come ends when another picture replaces the document.
   void aNewDocumentEndsTheStrokeInProgress() {
     MakeDocument(*form_, 100, 60);
-    Click(form_->draw);
+    ClickShown(form_->draw);
     QWidget* vp = form_->Paint1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, At({10, 10}));
     QTest::mouseMove(vp, At({30, 10}));
@@ -221,8 +218,8 @@ class DrawPanelTest : public QObject {
   }
 
   void applyWithoutDocumentDoesNothing() {
-    Click(form_->draw);
-    Click(draw_->ImgDraw);
+    ClickShown(form_->draw);
+    ClickShown(draw_->ImgDraw);
     QVERIFY(!form_->Document().HasDocument());
   }
 

@@ -17,6 +17,7 @@
 #include "app/SDIAppForm.h"
 #include "paint/Restrictform1.h"
 #include "paint/Restrictions.h"
+#include "support/Click.h"
 #include "support/Modal.h"
 #include "widgets/Slidebar.h"
 
@@ -57,11 +58,7 @@ void AnswerColorDialog(QColor chosen, QColor* shown) {
 }
 
 // Radio buttons answer only on their indicator and text.
-void Click(QWidget* widget) {
-  const bool radio = qobject_cast<QRadioButton*>(widget) != nullptr;
-  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
-                    radio ? QPoint(6, widget->height() / 2) : widget->rect().center());
-}
+using korvane::test::Click;
 
 QColor Q(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 

@@ -1,0 +1,25 @@
+// A left click as a user makes it: on the box of a check box or radio button, in the middle of
+// anything else.
+#pragma once
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace korvane::test {
+
+inline void Click(QWidget* widget) {
+  QVERIFY(widget);
+  const bool indicator = qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget);
+  const QPoint at = indicator ? QPoint(6, widget->height() / 2) : widget->rect().center();
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The same on a window that is shown: the widget must be visible there, as for a user.
+inline void ClickShown(QWidget* widget) {
+  QVERIFY(widget);
+  QVERIFY(widget->isVisible());
+  Click(widget);
+}
+
+}  // namespace korvane::test
