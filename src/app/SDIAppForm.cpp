@@ -1452,7 +1452,6 @@ void TSDIAppForm::Paint1MouseUp(QMouseEvent* event) {
     if (viewPopup_ && !leftDrag_) viewPopup_->popup(event->globalPosition().toPoint());
     return;
   }
-  leftDrag_ = false;
   switch (Editor.ActiveTool) {
     case ToolAdjust:
     case ToolColors:

@@ -310,7 +310,7 @@ TApplyOutcome ApplyAdjust(TDocument& doc, const TEditorState& editor,
 
 void AdjustPixel(TWriteBack& wb, const TAdjuster& adjuster) {
   if (wb.CurMask[AppliedPlane] >= wb.CurMask[StampPlane]) return;
-  if (wb.Restriction().Active() && !RestrictionTest(wb.Restriction(), wb.CurClean)) return;
+  if (!wb.Admits()) return;
   adjuster.Color(wb.CurClean, wb.BrushColor.PixelBytes.data());
   wb.BrushColor.Factor = 1.0f;
   wb.WriteBrushPixel();

@@ -290,7 +290,7 @@ void ShiftPixel(TWriteBack& wb, const TDocument& doc, const TShiftParams& params
                 const TCombineSettings& settings) {
   const std::uint8_t* source =
       ShiftSource(doc, params.ShiftOffsetX, params.ShiftOffsetY, wb.CurX, wb.CurY);
-  if (wb.Restriction().Active() && !RestrictionTest(wb.Restriction(), wb.CurClean)) return;
+  if (!wb.Admits()) return;
   if (wb.CurMask[AppliedPlane] >= wb.CurMask[StampPlane]) return;
   wb.BrushColor = CombinePixel(wb.CurClean, source, params.ShiftOperation,
                                params.ShiftComplement, params.ShiftBits, settings);

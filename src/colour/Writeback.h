@@ -78,6 +78,8 @@ class TWriteBack {
   void PrepareStrokeMask(const TRectI& rect);
 
   const TRestriction& Restriction() const { return restriction_; }
+  // Whether the restriction lets the cursor's pixel change, judged as it was (CurClean).
+  bool Admits() const { return !restriction_.Active() || RestrictionTest(restriction_, CurClean); }
   std::uint8_t Low(int k) const { return low_[static_cast<std::size_t>(k)]; }
   std::uint8_t High(int k) const { return high_[static_cast<std::size_t>(k)]; }
 

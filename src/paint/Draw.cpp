@@ -20,10 +20,6 @@ TDrawParams Checked(TDrawParams params) {
   return params;
 }
 
-bool Refused(const TWriteBack& wb) {
-  return wb.Restriction().Active() && !RestrictionTest(wb.Restriction(), wb.CurClean);
-}
-
 }  // namespace
 
 TDrawCombiner::TDrawCombiner(const TDrawParams& params, const TCombineSettings& settings)
@@ -52,7 +48,7 @@ TDrawSetup MakeDrawSetup(const TDrawParams& raw, const TEditorState& editor) {
 }
 
 void DrawPixel(TWriteBack& wb, const TDrawCombiner& combine) {
-  if (Refused(wb)) return;
+  if (!wb.Admits()) return;
   if (combine.Normal()) {
     wb.WriteBrushPixel();
     return;
@@ -65,7 +61,7 @@ void DrawPixel(TWriteBack& wb, const TDrawCombiner& combine) {
 
 void DrawMixPixel(TWriteBack& wb, const TDrawCombiner& combine, const TColorRecord& back,
                   bool solid) {
-  if (Refused(wb)) return;
+  if (!wb.Admits()) return;
   if (combine.Normal()) {
     wb.WriteBrushMix(solid, back.PixelBytes.data());
     return;

@@ -3,8 +3,6 @@
 // a shape or over the whole image.
 #pragma once
 
-#include <array>
-
 #include "app/EditorState.h"
 #include "app/Progress.h"
 #include "colour/Adjust.h"

@@ -1,6 +1,7 @@
 #include "paint/PaintTools.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/SDIAppForm.h"
@@ -77,12 +78,10 @@ void DrawRelease(TSDIAppForm& form, int x, int y) {
   }
   TStroke& stroke = *form.Stroke;
   const TShapeColours colours{form.Editor.ForeColor, form.Editor.BackColor};
-  if (code == ovThinLine) {
-    TSDIAppForm::TBusy busy(form);
-    ApplyShape(stroke, code, x, y, colours, form.Progress);
-  } else {
-    ApplyShape(stroke, code, x, y, colours, form.Progress);
-  }
+  std::optional<TSDIAppForm::TBusy> busy;
+  if (code == ovThinLine) busy.emplace(form);  // the whole image, which Escape may stop
+  ApplyShape(stroke, code, x, y, colours, form.Progress);
+  busy.reset();
   // The stroke commits itself: the whole of it is one undo step.
   stroke.EndStroke(x, y);
   form.Stroke.reset();

@@ -5,7 +5,6 @@
 
 #include "app/Document.h"
 #include "app/RubberBand.h"
-#include "paint/Stamp.h"
 #include "paint/Stroke.h"
 
 namespace korvane {
@@ -35,17 +34,6 @@ void DiscShape(TStroke& stroke, int shape, int cx, int cy, int r, const TColorRe
   Stamp(stroke, shape, colour);
 }
 
-// The outline of a two-colour shape lies on its fill, which the fill's stamp marked as applied at
-// full strength; the outline must be applied afresh there, or it would never show.
-void ForgetApplied(TDocument& doc, const TStampBox& box) {
-  if (box.Empty()) return;
-  const std::ptrdiff_t stride = doc.RowStride();
-  for (int r = box.RowFrom; r < box.RowTo; ++r) {
-    std::uint8_t* m = doc.MaskPixels() + r * stride + 3 * box.ColFrom + AppliedPlane;
-    for (int x = box.ColFrom; x < box.ColTo; ++x, m += 3) *m = 0;
-  }
-}
-
 }  // namespace
 
 bool ApplyShape(TStroke& stroke, int code, int x, int y, const TShapeColours& colours,
@@ -60,6 +48,8 @@ bool ApplyShape(TStroke& stroke, int code, int x, int y, const TShapeColours& co
   const int px = stroke.StrokeX1, py = stroke.StrokeY1;
   const int dx = std::abs(x - px), dy = std::abs(y - py);
   const TColorRecord colour = stroke.BrushColor;
+  // The outline of a two-colour shape lies on its fill, which the fill's stamp marked applied at
+  // full strength: the fill's box is cleared so that the outline is applied afresh there.
   switch (code) {
     case ovLine:
       BoxShape(stroke, StampSegmentShape, x, y, colour);
@@ -74,7 +64,7 @@ bool ApplyShape(TStroke& stroke, int code, int x, int y, const TShapeColours& co
       if (stroke.StampRadius > 0) {
         BoxShape(stroke, rect ? StampFilledRect : StampFilledEllipse, x, y,
                  twoColour ? colours.Fill : colour);
-        if (twoColour) ForgetApplied(doc, stroke.StampBox);
+        if (twoColour) ClearStrokePlanes(doc.MaskBitmap(), stroke.StampBox);
       }
       if (twoColour)
         BoxShape(stroke, rect ? StampOutlinedRect : StampOutlinedEllipse, x, y, colours.Outline);
@@ -93,7 +83,7 @@ bool ApplyShape(TStroke& stroke, int code, int x, int y, const TShapeColours& co
       if (r == 0) break;
       if (code == ovCircleTwoColor) {
         DiscShape(stroke, StampDisc, px, py, r, colours.Fill);
-        ForgetApplied(doc, stroke.StampBox);
+        ClearStrokePlanes(doc.MaskBitmap(), stroke.StampBox);
         DiscShape(stroke, StampHollowDisc, px, py, r, colours.Outline);
       } else {
         DiscShape(stroke, code == ovCircleFilled ? StampDisc : StampHollowDisc, px, py, r,

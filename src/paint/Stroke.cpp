@@ -109,6 +109,12 @@ void ClearStrokePlanes(TDib& mask) {
   }
 }
 
+void ClearStrokePlanes(TDib& mask, const TStampBox& box) {
+  if (box.Empty()) return;
+  const int h = mask.Height();
+  ClearStampRect(mask, box.ColFrom, h - box.RowTo, box.ColTo - 1, h - 1 - box.RowFrom, 1, false);
+}
+
 TStroke::TStroke(TDocument& doc, TEditorState& editor)
     : BrushColor(editor.ForeColor), doc_(doc), editor_(editor), brush_(editor.Brush) {}
 
@@ -222,11 +228,7 @@ void TStroke::ClearPreviousDisc() {
     ClearStampRect(mask, e.X, e.Y, e.X + e.Width, e.Y + e.Height, brush_.BrushSize, false);
   }
   // Whatever the previous discs drew beyond their extents (a blur's reach) goes too.
-  if (!previousDiscs_.Empty()) {
-    const int h = doc_.ImageHeight();
-    ClearStampRect(mask, previousDiscs_.ColFrom, h - previousDiscs_.RowTo,
-                   previousDiscs_.ColTo - 1, h - 1 - previousDiscs_.RowFrom, 1, false);
-  }
+  ClearStrokePlanes(mask, previousDiscs_);
 }
 
 void TStroke::StampSegment(bool circles) {

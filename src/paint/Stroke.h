@@ -81,6 +81,8 @@ void PointAtDistance(TSegmentInfo& s, double distance, double degrees);
 
 // Clears AppliedPlane and StampPlane of a whole 24-bit mask, keeping ContourPlane.
 void ClearStrokePlanes(TDib& mask);
+// The same over a box only.
+void ClearStrokePlanes(TDib& mask, const TStampBox& box);
 
 class TStroke {
  public:
