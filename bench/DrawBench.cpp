@@ -9,7 +9,7 @@
 #include "BenchDocument.h"
 #include "app/Document.h"
 #include "app/EditorState.h"
-#include "app/RubberBand.h"
+#include "paint/ShapeCodes.h"
 #include "paint/Draw.h"
 #include "paint/Shape.h"
 #include "paint/Stroke.h"

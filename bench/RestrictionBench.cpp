@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Dibactions.h"
-#include "app/Random.h"
+#include "base/Dib.h"
+#include "base/Random.h"
 #include "paint/Restrictions.h"
 
 namespace {

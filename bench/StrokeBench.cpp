@@ -9,7 +9,7 @@
 #include "BenchDocument.h"
 #include "app/Document.h"
 #include "app/EditorState.h"
-#include "app/Random.h"
+#include "base/Random.h"
 #include "paint/Brush.h"
 #include "paint/Stroke.h"
 

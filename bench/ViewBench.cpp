@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "view/Vistelview.h"
 
 namespace {

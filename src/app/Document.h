@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Dibactions.h"
-#include "app/Status.h"
+#include "base/Dib.h"
+#include "base/Status.h"
 #include "ipl/ipl.h"
 
 namespace korvane {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "colour/WritebackSettings.h"
 #include "paint/Restrictions.h"
 #include "paint/Brush.h"
@@ -14,10 +14,6 @@ namespace korvane {
 
 inline constexpr const char* CaptionText = "Korvane_24 ";
 inline constexpr const char* TempPictureName = "temp_picture.bmp";
-
-// Fixed point of the pixel write-back: weights count in units of 2^22.
-inline constexpr std::int32_t TransparencyScale = 4194304;
-inline constexpr int TransparencyShift = 22;
 
 // The codes of the tool column and the tabs, written to ActiveTool.
 enum TToolCode : int {
@@ -36,16 +32,6 @@ enum TToolCode : int {
   ToolHistogram = 24,
 };
 
-// A colour as tools write it: the colour value, its bytes in pixel order (blue, green, red, and a
-// fourth byte that setting leaves alone), and a factor that setting makes 1.
-struct TColorRecord {
-  TColor Color = 0;
-  std::array<std::uint8_t, 4> PixelBytes{};
-  float Factor = 1.0f;
-};
-
-void SetColorRecord(TColorRecord& record, TColor color);
-
 struct TEditorState {
   int ActiveTool = ToolNone;
   int OverlayMode = 0;
@@ -55,7 +41,6 @@ struct TEditorState {
   int RoiMoveMode = 1;
   bool RoiShown = false;
   int BumpMultiplier = 1;
-  bool WrapFreeHand = false;  // "Wrap FH" of the panel last read: free-hand strokes wrap round
   bool DocumentLoaded = false;
   std::string CurrentFileName;
 

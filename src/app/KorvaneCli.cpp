@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "imageio/LzwHooks.h"
 #include "imageio/Vistelio.h"
 

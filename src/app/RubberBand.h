@@ -5,34 +5,12 @@
 #include <array>
 #include <functional>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "app/EditorState.h"
 #include "app/XorCanvas.h"
+#include "paint/ShapeCodes.h"
 
 namespace korvane {
-
-// Overlay codes of OverlayMode.
-enum TOverlayCode : int {
-  ovNone = 0,
-  ovLine = 1,
-  ovRectFilled = 3,
-  ovEllipseFilled = 4,
-  ovCircle = 5,
-  ovTextStamp = 6,
-  ovRectOutlined = 7,
-  ovEllipseOutlined = 8,
-  ovCircleFilled = 9,
-  ovCircleOutlined = 10,
-  ovThinLine = 11,
-  ovRectTwoColor = 12,
-  ovEllipseTwoColor = 13,
-  ovCircleTwoColor = 14,
-  ovCtrlGesture = 20,
-  ovRetouch = 21,
-  ovFreeHand = 22,
-  ovRegionOutline = 23,
-  ovMover = 24,
-};
 
 // The region-warp outline: corners P0..P3, a copy of P0 closing it.
 using TRoiPoints = std::array<TPoint, 5>;

@@ -14,14 +14,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Document.h"
 #include "app/EditorState.h"
 #include "app/Fileformats.h"
-#include "app/Progress.h"
-#include "app/RubberBand.h"
+#include "app/ToolHost.h"
+#include "base/Progress.h"
 #include "imageio/Vistelio.h"
-#include "paint/Stroke.h"
 
 class QAction;
 class QActionGroup;
@@ -43,9 +43,8 @@ class TRestrictForm;
 class TZoomForm;
 class TChannelForm;
 class TGeneralParams;
-class TAdjustPanel;
-class TShiftPanel;
-class TDrawPanel;
+class TToolPanel;
+struct TToolEntry;
 class TAboutBox;
 class TToolForm;
 class TTutorialBox;
@@ -54,46 +53,34 @@ class TOpenVistelDialog;
 class TSaveVistelDialog;
 class QDialog;
 
-// A filled rectangle with a border that reports presses: the colour swatches.
-class TColorShape : public QFrame {
-  Q_OBJECT
-
- public:
-  explicit TColorShape(QWidget* parent = nullptr);
-  QColor Color() const { return color_; }
-  void SetColor(const QColor& color);
-  std::function<void(QMouseEvent*)> OnMouseDown;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-
- private:
-  QColor color_ = Qt::white;
-};
-
-class TSDIAppForm : public QMainWindow, public korvane::IProgressHost {
+// The main window: the shell around the document. The tools plug in through the tool table
+// (app/ToolTable.h) and see the window only as their host.
+class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgressHost {
   Q_OBJECT
 
  public:
   explicit TSDIAppForm(QWidget* parent = nullptr);
   ~TSDIAppForm() override;
 
-  korvane::TDocument& Document() { return document_; }
-  korvane::TEditorState Editor;
-  korvane::TProgressReporter Progress{*this};  // what long operations report to
+  // IToolHost.
+  korvane::TDocument& Document() override { return document_; }
+  korvane::TEditorState& Editor() override { return editor_; }
+  korvane::IProgress& Progress() override { return progress_; }
+  void RunBusy(const std::function<void()>& command) override;
+  void RefreshView() override;
+  void RefreshRect(const korvane::TRectI& imageRect) override;
+  // The shape code of the checked PMenu12 item; twoColor picks the second column.
+  int ShapeCode(bool twoColor) const override;
+  // Whether the checked shape of PMenu12 is "Free Handed Circles".
+  bool FreeHandedCircles() const override;
+  korvane::TDragState& Drag() override { return drag_; }
+  TVistelView& View() override { return *Paint1; }
+  QMenu* Popup(int number) override;
+  QWidget* DialogParent() override { return this; }
+
   int Panel1Tag = korvane::ToolNone;
-  korvane::TRubberBand Rubber;
   korvane::TPoint PanAnchor;  // image pixels
   QPoint PressPoint;          // client pixels of the view
-  korvane::TRoiPoints RoiPoints{};
-  // The brush stroke in progress, and what the active tool's panel gave at the press: its pixel
-  // routine (empty: the tool does not paint with the brush yet) and the colour it paints with.
-  std::unique_ptr<korvane::TStroke> Stroke;
-  korvane::PixelRoutine ToolRoutine;
-  korvane::TColorRecord ToolBrushColor;
-  // Whether the checked shape of PMenu12 is "Free Handed Circles".
-  bool FreeHandedCircles() const;
   bool Initialized() const { return initialized_; }
   QFont CanvasFont;  // the font dialog's choice, for the text tool
 
@@ -127,7 +114,11 @@ class TSDIAppForm : public QMainWindow, public korvane::IProgressHost {
   QTabBar* TabBar1 = nullptr;
   QFrame* Panel1 = nullptr;
   QButtonGroup* ToolButtons = nullptr;
-  QToolButton *adjust, *exch, *move, *warp, *shifter, *filter3, *retouch, *draw, *IPLfilt;
+  // Each tool's button in the tool column (null for a tab's tool), its panel frame and the
+  // panel built into it (null until the tool has one).
+  QToolButton* ToolButton(int code) const;
+  QFrame* ToolFrame(int code) const;
+  TToolPanel* ToolPanel(int code) const;
   QFrame* ColorPan = nullptr;
   TColorShape *ColorForg, *ColorBack, *ColorPass;
   QToolButton* ReverseFB = nullptr;
@@ -136,13 +127,6 @@ class TSDIAppForm : public QMainWindow, public korvane::IProgressHost {
   TVistelView* Paint1 = nullptr;
   TRulerBox* RulerBoxH = nullptr;
   TRulerBox* RulerBoxV = nullptr;
-  QFrame *AdjPan, *ExchPan, *MovPan, *WarpPan, *ShiftPan, *Flt3Pan, *RtchPan, *DrawPan, *IPLPan1,
-      *Flt7Pan, *TwistPan, *HistoPan, *HistoPanA;
-  TSlideBar *TrackRed, *TrackGreen, *TrackBlue;
-  TAdjustPanel* AdjustPanel = nullptr;  // the controls of AdjPan and ShiftPan
-  TShiftPanel* ShiftPanel = nullptr;
-  TDrawPanel* DrawPanel = nullptr;  // the controls of DrawPan
-  QLabel *TrackRedLab, *TrackGreenLab, *TrackBlueLab;
 
   // Menus.
   QAction *NewItem, *OpenItem, *SaveItem, *SavAsItem, *RevertItem, *PrintItem, *PreferencesItem,
@@ -246,17 +230,10 @@ class TSDIAppForm : public QMainWindow, public korvane::IProgressHost {
   void HideAllPanels();
   void ShowPanelForTool(int code);
   void UpdateShapeText(QMenu* popup);
-  // The shape code of the checked PMenu12 item; twoColor picks the second column.
-  int ShapeCode(bool twoColor) const;
-  // The pen width rubber bands use for shape-applied tools.
-  int ShapePenWidth() const;
-  // Repaints the part of the view that shows the last rubber-band step.
-  void RefreshRubber();
   void SetForeColor(korvane::TColor color);
   void SetBackColor(korvane::TColor color);
   // Builds the document from a new image (isNew) or the file; false when it could not.
   bool LoadOrCreate(const std::string& fileName, bool isNew);
-  void RefreshView();
   // Keeps both rulers counting the image pixels the view shows.
   void RulersFollowView();
   // The message box, answering whether the user pressed OK.
@@ -300,10 +277,16 @@ class TSDIAppForm : public QMainWindow, public korvane::IProgressHost {
   void BuildPaintArea();
   void BuildToolPanels();
   void BuildMenus();
+  void BuildFileMenu(QMenu* file);
+  void BuildViewMenu(QMenu* view);
   void BuildPopups();
   void BuildStatusBar();
   void AttachViewPopup(QMenu* popup);
-  void BeginShapeStroke(int x, int y, bool twoColor);
+  QMenu* PopupOf(const TToolEntry& tool) const;
+  // The panel of the active tool, if it has one built.
+  TToolPanel* ActivePanel() const;
+  // The active tool's own handler of a drag in its overlay, or the free-hand stroke.
+  void RouteToolMove(int x, int y);
   void FinishCtrlGesture(QMouseEvent* event);
   void NoteLeftButton(const QMouseEvent* event);
   void ColorReadout(const QPoint& client);
@@ -328,9 +311,20 @@ class TSDIAppForm : public QMainWindow, public korvane::IProgressHost {
     TSDIAppForm& form_;
   };
   void SetZoomPercent(double percent);
-  QFrame* MakeToolPanel(const char* name, int width);
+
+  // One per row of the tool table, in its order.
+  struct TToolSlot {
+    QToolButton* Button = nullptr;
+    QFrame* Frame = nullptr;
+    TToolPanel* Panel = nullptr;
+  };
+  std::vector<TToolSlot> tools_;
+  const TToolSlot* SlotOf(int code) const;
 
   korvane::TDocument document_;
+  korvane::TEditorState editor_;
+  korvane::TProgressReporter progress_{*this};  // what long operations report to
+  korvane::TDragState drag_;
   bool initialized_ = false;
   QMenu* viewPopup_ = nullptr;
   int busy_ = 0;

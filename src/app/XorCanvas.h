@@ -8,21 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/Dibactions.h"
-#include "view/ViewGeometry.h"
+#include "base/Dib.h"
+#include "base/Geometry.h"
 
 namespace korvane {
-
-struct TPoint {
-  int x = 0;
-  int y = 0;
-  friend bool operator==(const TPoint&, const TPoint&) = default;
-};
-
-struct TPointF {
-  double x = 0;
-  double y = 0;
-};
 
 // How a shape changes the chosen byte of each of its pixels.
 enum class TPlaneOp { Set, Or, And, Xor };

@@ -33,34 +33,10 @@ Limits LimitBytes(const TColorRecord& color) {
   return {color.PixelBytes[0], color.PixelBytes[1], color.PixelBytes[2]};
 }
 
-// The write-back of a row when neither variation, restrictions, factors nor a switched-off
-// channel are involved: WriteImagePixel's arithmetic with those terms left out.
-void WriteSimpleRow(const std::uint8_t* clean, const std::uint8_t* colours, std::uint8_t* work,
-                    int width, std::int32_t t, const Limits& low, const Limits& high) {
-  const std::int64_t keep = TransparencyScale - t;
-  const int n = 3 * width;
-  if (t == 0) {
-    for (int i = 0; i < n; i += 3) {
-      work[i] = ClampToLimits(colours[i], low[0], high[0]);
-      work[i + 1] = ClampToLimits(colours[i + 1], low[1], high[1]);
-      work[i + 2] = ClampToLimits(colours[i + 2], low[2], high[2]);
-    }
-    return;
-  }
-  for (int i = 0; i < n; i += 3) {
-    for (int k = 0; k < 3; ++k) {
-      const std::int64_t a = (std::int64_t{clean[i + k]} * t) >> TransparencyShift;
-      const std::int64_t b = (std::int64_t{colours[i + k]} * keep) >> TransparencyShift;
-      work[i + k] = ClampToLimits(a + b, low[static_cast<std::size_t>(k)],
-                                  high[static_cast<std::size_t>(k)]);
-    }
-  }
-}
-
 }  // namespace
 
 std::int32_t TAdjustParams::AmountFromPercent(int percent) {
-  percent = std::clamp(percent, kMinAdjustPercent, kMaxAdjustPercent);
+  percent = kAdjustPercent.Clamp(percent);
   return static_cast<std::int32_t>(std::trunc(percent * 0.01 * TransparencyScale));
 }
 
@@ -233,67 +209,6 @@ TColorRecord AdjustColor(const TAdjuster& adjuster, const std::uint8_t* p) {
   c.Color = RGBColor(c.PixelBytes[2], c.PixelBytes[1], c.PixelBytes[0]);
   c.Factor = 1.0f;
   return c;
-}
-
-TApplyOutcome ApplyImageRows(TDocument& doc, const TEditorState& editor, IProgress& progress,
-                             bool usesFactors, const TImageRowFn& rowFn) {
-  if (!doc.HasDocument()) return TApplyOutcome::NoDocument;
-  if (!doc.SaveUndo()) return TApplyOutcome::NoUndo;
-  const TWriteBack wb(editor);
-  const TRestriction& restriction = wb.Restriction();
-  const int width = doc.ImageWidth();
-  const int rows = doc.ImageHeight();
-  const std::ptrdiff_t stride = doc.RowStride();
-  std::uint8_t* work = doc.WorkPixels();
-  std::uint8_t* clean = doc.CleanPixels();
-  const std::uint8_t* before = doc.UndoPixels();
-  const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-
-  const auto& ws = editor.WriteBack;
-  const std::int32_t t = std::clamp(ws.Transparency, 0, TransparencyScale);
-  const Limits low = LimitBytes(editor.LowColor);
-  const Limits high = LimitBytes(editor.HighColor);
-  const bool allOn = ws.ChannelOn[0] && ws.ChannelOn[1] && ws.ChannelOn[2];
-  const bool simple = !usesFactors && allOn && ws.PixelVary <= 0 && !restriction.Active();
-  // The write-back then gives the computed colour itself: compute straight into the image.
-  const bool direct = simple && t == 0 && low == Limits{0, 0, 0} && high == Limits{255, 255, 255};
-
-  std::vector<std::uint8_t> colours(direct ? 0 : 3 * static_cast<std::size_t>(width));
-  std::vector<float> factors(static_cast<std::size_t>(width), 1.0f);
-  std::vector<std::uint8_t> pass(restriction.Active() ? static_cast<std::size_t>(width) : 0);
-
-  const auto computeRow = [&](int row, std::uint8_t* w) {
-    const std::uint8_t* c = before + row * stride;
-    if (direct) {
-      rowFn(row, before, w, factors.data());
-      return;
-    }
-    rowFn(row, before, colours.data(), factors.data());
-    if (simple) {
-      WriteSimpleRow(c, colours.data(), w, width, t, low, high);
-      return;
-    }
-    if (restriction.Active()) RestrictRow(restriction, c, width, pass.data());
-    TColorRecord colour;
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = w + 3 * x;
-      std::memcpy(p, c + 3 * x, 3);
-      if (restriction.Active() && !pass[static_cast<std::size_t>(x)]) continue;
-      std::memcpy(colour.PixelBytes.data(), colours.data() + 3 * x, 3);
-      colour.Factor = usesFactors ? factors[static_cast<std::size_t>(x)] : 1.0f;
-      wb.WriteImagePixel(p, t, colour);
-    }
-  };
-  int committed = 0;
-  const bool done = ForEachRow(rows, progress, [&](int row) {
-    std::uint8_t* w = work + row * stride;
-    computeRow(row, w);
-    std::memcpy(clean + row * stride, w, rowBytes);
-    committed = row + 1;
-  });
-  for (int row = committed; row < rows; ++row)
-    std::memcpy(clean + row * stride, work + row * stride, rowBytes);
-  return done ? TApplyOutcome::Completed : TApplyOutcome::Stopped;
 }
 
 TApplyOutcome ApplyAdjust(TDocument& doc, const TEditorState& editor,

@@ -1,10 +1,5 @@
 // Adjust RGB: a signed percentage per channel added to all channels of a pixel, or only to its
 // strongest, middle or weakest channel, or pushing the strongest and weakest apart.
-//
-// Also the whole-image driver the colour tools share: undo copy, rows computed from the image
-// as it was into WorkBitmap through the write-back (restrictions judged on the pixel as it was),
-// commit. The computation reads the undo copy, which is the committed image at that moment, so
-// each row can be committed as soon as it is done without changing what later rows read.
 #pragma once
 
 #include <array>
@@ -12,7 +7,9 @@
 #include <functional>
 
 #include "app/EditorState.h"
-#include "app/Progress.h"
+#include "base/Param.h"
+#include "base/Progress.h"
+#include "colour/ApplyRows.h"
 #include "colour/Writeback.h"
 
 namespace korvane {
@@ -26,16 +23,14 @@ enum TAdjustMode : int {
   AdjustMedium = 4,
   AdjustMinimum = 5,
 };
-inline constexpr int kMinAdjustMode = AdjustBrightness;
-inline constexpr int kMaxAdjustMode = AdjustMinimum;
-inline constexpr int kDefaultAdjustMode = AdjustBrightness;
-inline constexpr int kMinAdjustPercent = -100;
-inline constexpr int kMaxAdjustPercent = 100;
-inline constexpr int kDefaultAdjustPercent = 0;
+inline constexpr TParamDecl kAdjustModeParam{nullptr, "Mode", AdjustBrightness, AdjustMinimum,
+                                             AdjustBrightness};
+// Each channel's slider.
+inline constexpr TParamDecl kAdjustPercent{nullptr, "Percent", -100, 100, 0};
 inline constexpr int kAdjustPageStep = 20;
 
 struct TAdjustParams {
-  int AdjustMode = kDefaultAdjustMode;  // a mode outside 1..5 changes nothing
+  int AdjustMode = kAdjustModeParam.Default;  // a mode outside 1..5 changes nothing
   bool AdjustFromMax = true;            // percent of 255, else of the channel's own value
   std::array<std::int32_t, 3> AdjustAmount{};  // blue, green, red; units of TransparencyScale
 
@@ -74,26 +69,6 @@ class TAdjuster {
 
 // The colour record of one adjusted pixel (Factor 1).
 TColorRecord AdjustColor(const TAdjuster& adjuster, const std::uint8_t* p);
-
-// What a whole-image operation ended with.
-enum class TApplyOutcome {
-  NoDocument,  // nothing done
-  NoUndo,      // the undo copy could not be made; nothing changed
-  Completed,
-  Stopped,  // the user stopped it; the rows done are committed
-};
-
-// Computes one row of colours from `before`, the image as it was (the undo copy, with the
-// document's geometry): out gets 3 bytes per pixel, factors one per pixel (read only when the
-// operation said it uses them). `row` is the memory row.
-using TImageRowFn = std::function<void(int row, const std::uint8_t* before, std::uint8_t* out,
-                                       float* factors)>;
-
-// The applying sequence for an operation that computes a colour per pixel: the undo copy, then
-// per row the computation, the write-back into WorkBitmap and the commit of that row into
-// CleanBitmap; a stopped run commits the rows it did not reach as they are.
-TApplyOutcome ApplyImageRows(TDocument& doc, const TEditorState& editor, IProgress& progress,
-                             bool usesFactors, const TImageRowFn& rowFn);
 
 // Whole image.
 TApplyOutcome ApplyAdjust(TDocument& doc, const TEditorState& editor,

@@ -2,20 +2,19 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/SDIAppForm.h"
-#include "colour/PanelButton.h"
+#include "widgets/PanelButton.h"
 #include "widgets/Slidebar.h"
 
-TAdjustPanel::TAdjustPanel(TSDIAppForm& form) : QObject(form.AdjPan), form_(form) {
-  QWidget* pan = form.AdjPan;
-  auto* column = qobject_cast<QVBoxLayout*>(pan->layout());
-  if (!column) column = new QVBoxLayout(pan);
+TAdjustPanel::TAdjustPanel(IToolHost& host, QFrame* pan) : TToolPanel(host, pan) {
+  auto* column = new QVBoxLayout(pan);
+  column->setContentsMargins(4, 4, 4, 4);
 
   modes_ = new QButtonGroup(this);
   auto* modeColumn = new QVBoxLayout;
@@ -24,14 +23,35 @@ TAdjustPanel::TAdjustPanel(TSDIAppForm& form) : QObject(form.AdjPan), form_(form
       {&AdjBri, {"AdjBri", "Brightness"}},  {&AdjCos, {"AdjCos", "ColorStretch"}},
       {&AdjMax, {"AdjMax", "Maximum"}},     {&AdjMid, {"AdjMid", "Medium"}},
       {&AdjMin, {"AdjMin", "Minimum"}}};
-  int id = korvane::kMinAdjustMode;
+  int id = korvane::kAdjustModeParam.Min;
   for (const auto& [button, text] : modes) {
     *button = PanelButton(pan, text.first, text.second, true);
     modes_->addButton(*button, id++);
     modeColumn->addWidget(*button);
   }
   AdjBri->setChecked(true);
-  column->insertLayout(0, modeColumn);
+  column->addLayout(modeColumn);
+
+  // The colour sliders, red, green and blue, each with its value below.
+  TSlideBar** tracks[3] = {&TrackRed, &TrackGreen, &TrackBlue};
+  QLabel** labels[3] = {&TrackRedLab, &TrackGreenLab, &TrackBlueLab};
+  const char* names[3] = {"TrackRed", "TrackGreen", "TrackBlue"};
+  auto* sliders = new QHBoxLayout;
+  for (int k = 0; k < 3; ++k) {
+    auto* track = new QVBoxLayout;
+    *tracks[k] = CreateColourTrack(pan, names[k], korvane::kAdjustPercent, korvane::kAdjustPageStep);
+    (*tracks[k])->SetOrientation(TSlideBar::orVertical);
+    *labels[k] = new QLabel(QString::number(korvane::kAdjustPercent.Default), pan);
+    (*labels[k])->setObjectName(QString(names[k]) + "Lab");
+    (*labels[k])->setAlignment(Qt::AlignCenter);
+    track->addWidget(*tracks[k], 1, Qt::AlignHCenter);
+    track->addWidget(*labels[k]);
+    sliders->addLayout(track);
+    QLabel* label = *labels[k];
+    connect(*tracks[k], &TSlideBar::OnChange, label,
+            [label](TSlideBar* bar) { label->setText(QString::number(bar->Position())); });
+  }
+  column->addLayout(sliders, 1);
 
   auto* resets = new QHBoxLayout;
   resets->setSpacing(1);
@@ -39,9 +59,11 @@ TAdjustPanel::TAdjustPanel(TSDIAppForm& form) : QObject(form.AdjPan), form_(form
   ResetGreen = PanelButton(pan, "ResetGreen", "G", false);
   ResetBlue = PanelButton(pan, "ResetBlue", "B", false);
   for (QToolButton* b : {ResetRed, ResetGreen, ResetBlue}) resets->addWidget(b);
+  column->addLayout(resets);
 
   AdjChkBox = new QCheckBox("Lock", pan);
   AdjChkBox->setObjectName("AdjChkBox");
+  column->addWidget(AdjChkBox);
 
   auto* bases = new QButtonGroup(this);
   AdjMaxPerc = PanelButton(pan, "AdjMaxPerc", "Max %", true);
@@ -49,81 +71,72 @@ TAdjustPanel::TAdjustPanel(TSDIAppForm& form) : QObject(form.AdjPan), form_(form
   bases->addButton(AdjMaxPerc);
   bases->addButton(AdjCurPerc);
   AdjMaxPerc->setChecked(true);
+  column->addWidget(AdjMaxPerc);
+  column->addWidget(AdjCurPerc);
 
   ImgApp = PanelButton(pan, "ImgApp", "Apply", false);
+  column->addWidget(ImgApp);
+  column->addStretch();
 
-  // Before the trailing stretch the main window left at the end.
-  int at = column->count();
-  if (at > 0 && column->itemAt(at - 1)->spacerItem()) --at;
-  column->insertLayout(at++, resets);
-  column->insertWidget(at++, AdjChkBox);
-  column->insertWidget(at++, AdjMaxPerc);
-  column->insertWidget(at++, AdjCurPerc);
-  column->insertWidget(at++, ImgApp);
-
-  for (TSlideBar* bar : {form.TrackRed, form.TrackGreen, form.TrackBlue})
+  for (TSlideBar* bar : {TrackRed, TrackGreen, TrackBlue})
     connect(bar, &TSlideBar::OnChange, this, [this](TSlideBar* b) { TrackChange(b); });
-  connect(ResetRed, &QToolButton::clicked, this,
-          [this] { ResetClick(form_.TrackRed, form_.TrackRedLab); });
+  connect(ResetRed, &QToolButton::clicked, this, [this] { ResetClick(TrackRed, TrackRedLab); });
   connect(ResetGreen, &QToolButton::clicked, this,
-          [this] { ResetClick(form_.TrackGreen, form_.TrackGreenLab); });
-  connect(ResetBlue, &QToolButton::clicked, this,
-          [this] { ResetClick(form_.TrackBlue, form_.TrackBlueLab); });
+          [this] { ResetClick(TrackGreen, TrackGreenLab); });
+  connect(ResetBlue, &QToolButton::clicked, this, [this] { ResetClick(TrackBlue, TrackBlueLab); });
   connect(ImgApp, &QToolButton::clicked, this, [this] { ImgAppClick(); });
 }
 
 korvane::TAdjustParams TAdjustPanel::Capture() const {
-  const int mode = modes_->checkedId() < 0 ? korvane::kDefaultAdjustMode : modes_->checkedId();
-  return korvane::TAdjustParams::FromPercents(mode, AdjMaxPerc->isChecked(),
-                                              form_.TrackRed->Position(),
-                                              form_.TrackGreen->Position(),
-                                              form_.TrackBlue->Position());
+  const int mode =
+      modes_->checkedId() < 0 ? korvane::kAdjustModeParam.Default : modes_->checkedId();
+  return korvane::TAdjustParams::FromPercents(mode, AdjMaxPerc->isChecked(), TrackRed->Position(),
+                                              TrackGreen->Position(), TrackBlue->Position());
 }
 
 void TAdjustPanel::ImgAppClick() {
-  korvane::TDocument& doc = form_.Document();
-  if (!doc.HasDocument()) return;
-  const korvane::TAdjustParams params = Capture();
-  {
-    TSDIAppForm::TBusy busy(form_);
-    korvane::ApplyAdjust(doc, form_.Editor, params, form_.Progress);
-  }
-  form_.RefreshView();
+  ApplyToImage([this] { return Capture(); }, &korvane::ApplyAdjust);
 }
+
+namespace {
+
+// Puts a slider at `position` without telling its listeners, and its label with it.
+void SetQuietly(TSlideBar* bar, QLabel* label, int position) {
+  {
+    const QSignalBlocker detached(bar);
+    bar->SetPosition(position);
+  }
+  label->setText(QString::number(position));
+}
+
+}  // namespace
 
 void TAdjustPanel::TrackChange(TSlideBar* bar) {
   if (!AdjChkBox->isChecked()) return;
   const int position = bar->Position();
-  const QString text = QString::number(position);
-  TSlideBar* bars[3] = {form_.TrackRed, form_.TrackGreen, form_.TrackBlue};
-  QLabel* labels[3] = {form_.TrackRedLab, form_.TrackGreenLab, form_.TrackBlueLab};
-  for (int k = 0; k < 3; ++k) {
-    {
-      const QSignalBlocker detached(bars[k]);
-      bars[k]->SetPosition(position);
-    }
-    labels[k]->setText(text);
-  }
+  SetQuietly(TrackRed, TrackRedLab, position);
+  SetQuietly(TrackGreen, TrackGreenLab, position);
+  SetQuietly(TrackBlue, TrackBlueLab, position);
 }
 
 void TAdjustPanel::ResetClick(TSlideBar* bar, QLabel* label) {
-  if (AdjChkBox->isChecked()) {
-    TSlideBar* bars[3] = {form_.TrackRed, form_.TrackGreen, form_.TrackBlue};
-    QLabel* labels[3] = {form_.TrackRedLab, form_.TrackGreenLab, form_.TrackBlueLab};
-    for (int k = 0; k < 3; ++k) {
-      {
-        const QSignalBlocker detached(bars[k]);
-        bars[k]->SetPosition(0);
-      }
-      labels[k]->setText("0");
-    }
+  const int zero = korvane::kAdjustPercent.Default;
+  if (!AdjChkBox->isChecked()) {
+    SetQuietly(bar, label, zero);
     return;
   }
-  {
-    const QSignalBlocker detached(bar);
-    bar->SetPosition(0);
-  }
-  label->setText("0");
+  SetQuietly(TrackRed, TrackRedLab, zero);
+  SetQuietly(TrackGreen, TrackGreenLab, zero);
+  SetQuietly(TrackBlue, TrackBlueLab, zero);
 }
 
-TAdjustPanel* BuildAdjustPanel(TSDIAppForm& form) { return new TAdjustPanel(form); }
+TToolPanel* BuildAdjustPanel(IToolHost& host, QFrame* frame) {
+  return new TAdjustPanel(host, frame);
+}
+
+korvane::TToolCapture AdjCapture(IToolHost& host, TToolPanel& panel) {
+  korvane::TToolCapture capture;
+  capture.Pixel = korvane::MakeAdjustRoutine(PanelAs<TAdjustPanel>(panel).Capture(), host.Editor());
+  capture.BrushColor = host.Editor().ForeColor;
+  return capture;
+}

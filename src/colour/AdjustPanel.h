@@ -1,23 +1,23 @@
-// The Adjust panel: mode and base buttons, slider resets and lock beside the main window's three
-// colour sliders, and "Apply" on the whole image.
+// The Adjust panel: mode buttons, the three colour sliders with their resets and lock, the base
+// buttons, and "Apply" on the whole image.
 #pragma once
 
-#include <QObject>
-
+#include "app/ToolPanel.h"
 #include "colour/Adjust.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QToolButton;
-class TSDIAppForm;
 class TSlideBar;
 
-class TAdjustPanel : public QObject {
+class TAdjustPanel : public TToolPanel {
  public:
-  explicit TAdjustPanel(TSDIAppForm& form);
+  TAdjustPanel(IToolHost& host, QFrame* frame);
 
   QToolButton *AdjBri, *AdjCos, *AdjMax, *AdjMid, *AdjMin;
+  TSlideBar *TrackRed, *TrackGreen, *TrackBlue;
+  QLabel *TrackRedLab, *TrackGreenLab, *TrackBlueLab;
   QToolButton *ResetRed, *ResetGreen, *ResetBlue;
   QCheckBox* AdjChkBox;
   QToolButton *AdjMaxPerc, *AdjCurPerc;
@@ -31,9 +31,9 @@ class TAdjustPanel : public QObject {
   void ResetClick(TSlideBar* bar, QLabel* label);
 
  private:
-  TSDIAppForm& form_;
   QButtonGroup* modes_;
 };
 
-// Adds the controls into the main window's AdjPan; the panel object lives as long as AdjPan.
-TAdjustPanel* BuildAdjustPanel(TSDIAppForm& form);
+TToolPanel* BuildAdjustPanel(IToolHost& host, QFrame* frame);
+// A press: the Adjust routine, painting in the foreground colour.
+korvane::TToolCapture AdjCapture(IToolHost& host, TToolPanel& panel);

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "app/Document.h"
-#include "app/Random.h"
+#include "base/Random.h"
 
 namespace korvane {
 
@@ -220,7 +220,7 @@ TCombineFn CombineFunction(int operation) {
     fn = [](const std::uint8_t* p, const std::uint8_t* c, bool complement, int shift,
             const TCombineSettings& settings, std::uint8_t* q) {
       int w[3];
-      Prepare(p, complement, std::clamp(shift, kMinShiftBits, kMaxShiftBits), w);
+      Prepare(p, complement, kShiftBits.Clamp(shift), w);
       return CombineOf<decltype(op)::value>(w, c, settings, q);
     };
   });
@@ -238,7 +238,7 @@ TColorRecord CombinePixel(const std::uint8_t* p, const std::uint8_t* c, int oper
 void CombineRowWithColour(const std::uint8_t* pixels, int width, const std::uint8_t* colour,
                           int operation, bool complement, int shift,
                           const TCombineSettings& settings, std::uint8_t* out, float* factors) {
-  shift = std::clamp(shift, kMinShiftBits, kMaxShiftBits);
+  shift = kShiftBits.Clamp(shift);
   WithOperation(operation, [&](auto op) {
     constexpr int kOp = decltype(op)::value;
     for (int x = 0; x < width; ++x) {
@@ -270,7 +270,7 @@ TApplyOutcome ApplyShift(TDocument& doc, const TEditorState& editor, const TShif
   const std::ptrdiff_t stride = doc.RowStride();
   const int offsetX = static_cast<int>(Wrap(params.ShiftOffsetX, width));
   const int offsetY = static_cast<int>(Wrap(params.ShiftOffsetY, height));
-  const int shift = std::clamp(params.ShiftBits, kMinShiftBits, kMaxShiftBits);
+  const int shift = kShiftBits.Clamp(params.ShiftBits);
   const bool complement = params.ShiftComplement;
   const int op = params.ShiftOperation;
   return ApplyImageRows(

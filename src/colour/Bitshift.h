@@ -38,9 +38,9 @@ enum TShiftOperation : int {
   ShiftBumpColor = 22,
 };
 inline constexpr int kShiftOperationCount = 23;
-inline constexpr int kMinShiftBits = -8;
-inline constexpr int kMaxShiftBits = 8;
-inline constexpr int kDefaultShiftBits = 0;
+inline constexpr TParamDecl kShiftOperationParam{nullptr, "Operation", ShiftNormal,
+                                                 kShiftOperationCount - 1, ShiftNormal};
+inline constexpr TParamDecl kShiftBits{nullptr, "BitShift", -8, 8, 0};
 
 // The captions of the operation buttons, by operation code.
 inline constexpr std::array<const char*, kShiftOperationCount> kShiftOperationCaptions = {
@@ -80,7 +80,7 @@ struct TShiftParams {
   int ShiftOffsetY = 0;  // positive moves content up
   int ShiftOperation = ShiftNormal;
   bool ShiftComplement = false;
-  int ShiftBits = kDefaultShiftBits;
+  int ShiftBits = kShiftBits.Default;
 };
 
 // The CleanBitmap pixel that lands on (x, memory row) when content moves by the offset; null

@@ -7,14 +7,13 @@
 #include <QPushButton>
 
 #include "app/EditorState.h"
-#include "app/SDIAppForm.h"
+#include "widgets/ColorShape.h"
+#include "widgets/FrameworkColor.h"
 #include "widgets/Slidebar.h"
 
 using namespace korvane;
 
 namespace {
-
-QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 QLabel* Text(QWidget* parent, const char* text) {
   auto* label = new QLabel(text, parent);
@@ -126,9 +125,9 @@ void TChannelForm::LoadFromSettings() {
   CBlue->setChecked(s.ChannelOn[0]);
   CGreen->setChecked(s.ChannelOn[1]);
   CRed->setChecked(s.ChannelOn[2]);
-  ColorDiv->SetColor(ToQColor(editor_.DivColor.Color));
-  ColorLow->SetColor(ToQColor(editor_.LowColor.Color));
-  ColorHigh->SetColor(ToQColor(editor_.HighColor.Color));
+  ColorDiv->SetColor(FrameworkColor(editor_.DivColor.Color));
+  ColorLow->SetColor(FrameworkColor(editor_.LowColor.Color));
+  ColorHigh->SetColor(FrameworkColor(editor_.HighColor.Color));
 }
 
 void TChannelForm::ChooseColor(TColorShape* shape, int which) {

@@ -14,9 +14,8 @@
 
 #include <cmath>
 
-#include "app/SDIAppForm.h"
-#include "colour/PanelButton.h"
 #include "widgets/OperationColumn.h"
+#include "widgets/PanelButton.h"
 
 namespace {
 
@@ -49,8 +48,7 @@ QIcon ArrowGlyph(int dx, int dy) {
 
 }  // namespace
 
-TShiftPanel::TShiftPanel(TSDIAppForm& form) : QObject(form.ShiftPan), form_(form) {
-  QFrame* pan = form.ShiftPan;
+TShiftPanel::TShiftPanel(IToolHost& host, QFrame* pan) : TToolPanel(host, pan) {
   auto* column = new QVBoxLayout(pan);
   column->setContentsMargins(2, 2, 2, 2);
   column->setSpacing(2);
@@ -101,7 +99,7 @@ TShiftPanel::TShiftPanel(TSDIAppForm& form) : QObject(form.ShiftPan), form_(form
   Shift_st = new QLabel("Bit Shifting", pan);
   Shift_st->setObjectName("Shift_st");
   column->addWidget(Shift_st);
-  ShiftSBUD = BitShiftSpin(pan, "ShiftSBUD", "ShiftSB");
+  ShiftSBUD = ParamSpin(pan, korvane::kShiftBits, "ShiftSBUD", "ShiftSB");
   column->addWidget(ShiftSBUD);
 
   ImgShift = PanelButton(pan, "ImgShift", "Apply");
@@ -122,7 +120,7 @@ TShiftPanel::TShiftPanel(TSDIAppForm& form) : QObject(form.ShiftPan), form_(form
     if (i != korvane::ShiftBump && i != korvane::ShiftBumpColor) return;
     b->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(b, &QToolButton::customContextMenuRequested, this, [this, b](const QPoint& at) {
-      form_.PMenu18->popup(b->mapToGlobal(at));
+      if (QMenu* bump = host_.Popup(18)) bump->popup(b->mapToGlobal(at));
     });
   };
 }
@@ -157,14 +155,15 @@ korvane::TShiftParams TShiftPanel::Capture() const {
 }
 
 void TShiftPanel::ImgShiftClick() {
-  korvane::TDocument& doc = form_.Document();
-  if (!doc.HasDocument()) return;
-  {
-    TSDIAppForm::TBusy busy(form_);
-    const korvane::TShiftParams params = Capture();
-    korvane::ApplyShift(doc, form_.Editor, params, form_.Progress);
-  }
-  form_.RefreshView();
+  ApplyToImage([this] { return Capture(); }, &korvane::ApplyShift);
 }
 
-TShiftPanel* BuildShiftPanel(TSDIAppForm& form) { return new TShiftPanel(form); }
+TToolPanel* BuildShiftPanel(IToolHost& host, QFrame* frame) { return new TShiftPanel(host, frame); }
+
+korvane::TToolCapture ShiftCapture(IToolHost& host, TToolPanel& panel) {
+  korvane::TToolCapture capture;
+  capture.Pixel = korvane::MakeShiftRoutine(PanelAs<TShiftPanel>(panel).Capture(), host.Editor(),
+                                            host.Document());
+  capture.BrushColor = host.Editor().ForeColor;
+  return capture;
+}

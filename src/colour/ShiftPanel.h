@@ -2,10 +2,9 @@
 // operations (made when the panel is first shown, paged when they do not fit) and "Apply".
 #pragma once
 
-#include <QObject>
-
 #include <array>
 
+#include "app/ToolPanel.h"
 #include "colour/Bitshift.h"
 
 class QFrame;
@@ -13,11 +12,10 @@ class QLabel;
 class QSpinBox;
 class QToolButton;
 class TOperationColumn;
-class TSDIAppForm;
 
-class TShiftPanel : public QObject {
+class TShiftPanel : public TToolPanel {
  public:
-  explicit TShiftPanel(TSDIAppForm& form);
+  TShiftPanel(IToolHost& host, QFrame* frame);
 
   QToolButton *ShiftN, *ShiftNE, *ShiftE, *ShiftSE, *ShiftS, *ShiftSW, *ShiftW, *ShiftNW,
       *Shift00;
@@ -47,9 +45,9 @@ class TShiftPanel : public QObject {
   int FirstShown() const;
 
  private:
-  TSDIAppForm& form_;
   TOperationColumn* operations_ = nullptr;
 };
 
-// Adds the controls into the main window's ShiftPan; the panel object lives as long as ShiftPan.
-TShiftPanel* BuildShiftPanel(TSDIAppForm& form);
+TToolPanel* BuildShiftPanel(IToolHost& host, QFrame* frame);
+// A press: the shift routine, combining with the shifted pixel.
+korvane::TToolCapture ShiftCapture(IToolHost& host, TToolPanel& panel);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/Document.h"
-#include "app/Random.h"
+#include "base/Random.h"
 
 namespace korvane {
 

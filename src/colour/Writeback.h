@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "app/EditorState.h"
-#include "app/Progress.h"
+#include "base/Progress.h"
 #include "colour/WritebackSettings.h"
 #include "paint/Brush.h"
 #include "paint/Restrictions.h"
-#include "view/ViewGeometry.h"
+#include "base/Geometry.h"
 
 namespace korvane {
 

@@ -6,6 +6,10 @@
 
 namespace korvane {
 
+// Fixed point of the pixel write-back: weights count in units of 2^22.
+inline constexpr std::int32_t TransparencyScale = 4194304;
+inline constexpr int TransparencyShift = 22;
+
 inline constexpr int kMaxPixelVary = 100;
 
 struct TWriteBackSettings {

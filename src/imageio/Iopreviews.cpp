@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/SDIAppForm.h"
+#include "widgets/ColorShape.h"
 #include "imageio/Stream.h"
 #include "view/Vistelview.h"
 

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "imageio/Stdquant.h"
 #include "imageio/Vistelio.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 
 namespace korvane {
 

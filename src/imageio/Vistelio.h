@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Dibactions.h"
-#include "app/Status.h"
+#include "base/Dib.h"
+#include "base/Status.h"
 #include "imageio/Giffilter.h"
 #include "imageio/Stdquant.h"
 #include "imageio/Stream.h"

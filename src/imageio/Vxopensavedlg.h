@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "imageio/Vistelio.h"
 
 class QCheckBox;

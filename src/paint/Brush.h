@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/Param.h"
+
 namespace korvane {
 
 enum TBrushStyle : int {
@@ -26,16 +28,9 @@ inline constexpr std::int32_t kFullCapacity = 1 << 22;
 // same stamp, so steps are capped here and stay far from 32-bit overflow.
 inline constexpr std::uint32_t kSolidFalloffStep = 255u << 22;
 
-// A stored parameter, declared once: registry section and key, range, default. The dialog's
+// The brush's parameters are declared once each (section, key, range, default): the dialog's
 // control limits, the settings reader's clamping and ApplyBrushDialog read the same declaration.
-struct TBrushParam {
-  const char* Section;
-  const char* Key;
-  int Min;
-  int Max;
-  int Default;
-  constexpr int Clamp(int value) const { return value < Min ? Min : (value > Max ? Max : value); }
-};
+using TBrushParam = TParamDecl;
 
 inline constexpr const char* kBrushesSection = "Brushes";
 inline constexpr const char* kBumpingSection = "Bumping";

@@ -16,7 +16,7 @@ bool Mixing(const TDrawParams& params) {
 TDrawParams Checked(TDrawParams params) {
   if (params.DrawOperation < 0 || params.DrawOperation >= kDrawOperationCount)
     params.DrawOperation = ShiftNormal;
-  params.DrawShift = std::clamp(params.DrawShift, kMinDrawShift, kMaxDrawShift);
+  params.DrawShift = kDrawShift.Clamp(params.DrawShift);
   return params;
 }
 

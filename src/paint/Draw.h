@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/EditorState.h"
-#include "app/Progress.h"
+#include "base/Progress.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
 #include "colour/Writeback.h"
@@ -14,9 +14,10 @@ namespace korvane {
 class TDocument;
 
 inline constexpr int kDrawOperationCount = 21;
-inline constexpr int kMinDrawShift = kMinShiftBits;
-inline constexpr int kMaxDrawShift = kMaxShiftBits;
-inline constexpr int kDefaultDrawShift = 0;
+inline constexpr TParamDecl kDrawOperationParam{nullptr, "Operation", ShiftNormal,
+                                                kDrawOperationCount - 1, ShiftNormal};
+// The bit shift is the shift panel's own.
+inline constexpr const TParamDecl& kDrawShift = kShiftBits;
 
 // Where the paint's colour comes from.
 enum TDrawColourSource : int {
@@ -29,7 +30,7 @@ enum TDrawColourSource : int {
 struct TDrawParams {
   int DrawOperation = ShiftNormal;  // 0..20
   bool DrawComplement = false;
-  int DrawShift = kDefaultDrawShift;
+  int DrawShift = kDrawShift.Default;
   int ColourSource = DrawForeground;
   bool WrapFreeHand = false;
 };

@@ -7,12 +7,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/SDIAppForm.h"
-#include "colour/PanelButton.h"
 #include "widgets/OperationColumn.h"
+#include "widgets/PanelButton.h"
 
-TDrawPanel::TDrawPanel(TSDIAppForm& form) : QObject(form.DrawPan), form_(form) {
-  QFrame* pan = form.DrawPan;
+TDrawPanel::TDrawPanel(IToolHost& host, QFrame* pan) : TToolPanel(host, pan) {
   auto* column = new QVBoxLayout(pan);
   column->setContentsMargins(2, 2, 2, 2);
   column->setSpacing(2);
@@ -35,7 +33,7 @@ TDrawPanel::TDrawPanel(TSDIAppForm& form) : QObject(form.DrawPan), form_(form) {
   Draw_st = new QLabel("Bit Shifting", pan);
   Draw_st->setObjectName("Draw_st");
   column->addWidget(Draw_st);
-  DrawSBUD = BitShiftSpin(pan, "DrawSBUD", "DrawSB");
+  DrawSBUD = ParamSpin(pan, korvane::kDrawShift, "DrawSBUD", "DrawSB");
   column->addWidget(DrawSBUD);
 
   DrawWrap = new QCheckBox("Wrap FH", pan);
@@ -74,15 +72,18 @@ korvane::TDrawParams TDrawPanel::Capture() const {
 }
 
 void TDrawPanel::ImgDrawClick() {
-  korvane::TDocument& doc = form_.Document();
-  if (!doc.HasDocument()) return;
-  const korvane::TDrawParams params = Capture();
-  form_.Editor.WrapFreeHand = params.WrapFreeHand;
-  {
-    TSDIAppForm::TBusy busy(form_);
-    korvane::ApplyDraw(doc, form_.Editor, params, form_.Progress);
-  }
-  form_.RefreshView();
+  ApplyToImage([this] { return Capture(); }, &korvane::ApplyDraw);
 }
 
-TDrawPanel* BuildDrawPanel(TSDIAppForm& form) { return new TDrawPanel(form); }
+TToolPanel* BuildDrawPanel(IToolHost& host, QFrame* frame) { return new TDrawPanel(host, frame); }
+
+korvane::TToolCapture DrawCapture(IToolHost& host, TToolPanel& panel) {
+  const korvane::TDrawParams params = PanelAs<TDrawPanel>(panel).Capture();
+  korvane::TDrawSetup setup = korvane::MakeDrawSetup(params, host.Editor());
+  korvane::TToolCapture capture;
+  capture.Pixel = std::move(setup.Pixel);
+  capture.BrushColor = setup.BrushColor;
+  capture.TwoColorShapes = setup.TwoColorShapes;
+  capture.WrapFreeHand = params.WrapFreeHand;
+  return capture;
+}

@@ -3,10 +3,9 @@
 // "Apply" on the whole image.
 #pragma once
 
-#include <QObject>
-
 #include <vector>
 
+#include "app/ToolPanel.h"
 #include "paint/Draw.h"
 
 class QButtonGroup;
@@ -16,11 +15,10 @@ class QLabel;
 class QSpinBox;
 class QToolButton;
 class TOperationColumn;
-class TSDIAppForm;
 
-class TDrawPanel : public QObject {
+class TDrawPanel : public TToolPanel {
  public:
-  explicit TDrawPanel(TSDIAppForm& form);
+  TDrawPanel(IToolHost& host, QFrame* frame);
 
   QToolButton *DrawNorm, *DrawComp;
   QToolButton *DrawFor, *DrawBack, *DrawMixed, *DrawGrad;
@@ -42,10 +40,10 @@ class TDrawPanel : public QObject {
   void DrawBoxSDClick();
 
  private:
-  TSDIAppForm& form_;
   QButtonGroup* sources_ = nullptr;
   TOperationColumn* operations_ = nullptr;
 };
 
-// Adds the controls into the main window's DrawPan; the panel object lives as long as DrawPan.
-TDrawPanel* BuildDrawPanel(TSDIAppForm& form);
+TToolPanel* BuildDrawPanel(IToolHost& host, QFrame* frame);
+// A press: the paint colour and its routine, and whether shapes take the two-colour codes.
+korvane::TToolCapture DrawCapture(IToolHost& host, TToolPanel& panel);

@@ -1,93 +1,100 @@
 #include "paint/PaintTools.h"
 
 #include <memory>
-#include <optional>
 #include <utility>
 
-#include "app/SDIAppForm.h"
-#include "paint/DrawPanel.h"
+#include "app/ToolHost.h"
 #include "paint/Shape.h"
-#include "paint/Stroke.h"
-#include "view/Vistelview.h"
+#include "paint/ShapeCodes.h"
 
 using namespace korvane;
 
-bool DrawCapture(TSDIAppForm& form) {
-  const TDrawParams params = form.DrawPanel->Capture();
-  form.Editor.WrapFreeHand = params.WrapFreeHand;
-  TDrawSetup setup = MakeDrawSetup(params, form.Editor);
-  form.ToolRoutine = std::move(setup.Pixel);
-  form.ToolBrushColor = setup.BrushColor;
-  return setup.TwoColorShapes;
-}
-
-void CloseStroke(TSDIAppForm& form) {
-  if (form.Stroke && form.Stroke->Open()) {
-    TStroke& stroke = *form.Stroke;
-    if (!stroke.FreeHand) form.Document().RestoreWork();
+void CloseStroke(IToolHost& host) {
+  TDragState& drag = host.Drag();
+  if (drag.Stroke && drag.Stroke->Open()) {
+    TStroke& stroke = *drag.Stroke;
+    if (!stroke.FreeHand) host.Document().RestoreWork();
     stroke.EndStroke(stroke.StrokeX1, stroke.StrokeY1);
+    host.Editor().OverlayMode = ovNone;
   }
-  form.Stroke.reset();
+  drag.Stroke.reset();
+  if (std::exchange(drag.StrokeUsesScratch, false)) host.Document().ReleaseScratchPixels();
 }
 
 namespace {
 
 // Opens the stroke that carries the tool's pixel routine from the press to the release: the undo
 // copy and the cleared mask planes are its beginning.
-void OpenStroke(TSDIAppForm& form, int x, int y, int code) {
-  form.Stroke = std::make_unique<TStroke>(form.Document(), form.Editor);
-  TStroke& stroke = *form.Stroke;
-  stroke.Pixel = std::exchange(form.ToolRoutine, nullptr);
+void OpenStroke(IToolHost& host, const TToolCapture& capture, int x, int y, int code) {
+  TDragState& drag = host.Drag();
+  if (capture.UsesScratch) drag.StrokeUsesScratch = host.Document().CloneCleanIntoScratch();
+  drag.Stroke = std::make_unique<TStroke>(host.Document(), host.Editor());
+  TStroke& stroke = *drag.Stroke;
+  stroke.Pixel = capture.Pixel;
   stroke.Stamp = [](TStroke& s) { s.ShapeStampRoutine(); };
-  stroke.BrushColor = form.ToolBrushColor;
-  stroke.Circles = form.FreeHandedCircles();
-  stroke.WrapFreeHand = form.Editor.WrapFreeHand;
+  stroke.ProcessedCopy = capture.ProcessedCopy;
+  stroke.BrushColor = capture.BrushColor;
+  stroke.Circles = host.FreeHandedCircles();
+  stroke.WrapFreeHand = capture.WrapFreeHand;
   stroke.FreeHand = code == ovFreeHand;
-  stroke.Refresh = [&form](const TRectI& r) { form.Paint1->UpdateBitmapRect(r); };
+  stroke.Refresh = [&host](const TRectI& r) { host.RefreshRect(r); };
   stroke.BeginStroke(x, y);
 }
 
 }  // namespace
 
-void DrawPress(TSDIAppForm& form, int x, int y, int code, bool panelRead) {
-  CloseStroke(form);
-  TDocument& doc = form.Document();
+void DrawPress(IToolHost& host, int x, int y, int code, const TToolCapture* capture) {
+  CloseStroke(host);
+  TDocument& doc = host.Document();
   // The text shape applies its piece once the text tool exists; until then it paints nothing.
-  if (panelRead && form.ToolRoutine && code != ovTextStamp) {
-    OpenStroke(form, x, y, code);
-  } else if (panelRead) {
+  if (capture && capture->Pixel && code != ovTextStamp) {
+    OpenStroke(host, *capture, x, y, code);
+  } else if (capture) {
     doc.SaveUndo();
     doc.ClearMaskPlanes(true, false, true);
   }
   if (code == ovTextStamp) return;
-  form.Rubber.Begin(form.Editor, code, x, y);
-  form.RefreshView();
+  host.Drag().Rubber.Begin(host.Editor(), code, x, y);
+  host.RefreshView();
 }
 
-void DrawMove(TSDIAppForm& form, int x, int y) {
-  if (form.Stroke && form.Stroke->Open()) form.Stroke->ContinueStroke(x, y);
+void BeginShapeStroke(IToolHost& host, const TToolCapture& capture, int x, int y) {
+  DrawPress(host, x, y, host.ShapeCode(capture.TwoColorShapes), &capture);
+  host.Drag().Rubber.RubberPenWidth = host.Editor().Brush.BrushSize;
 }
 
-void DrawRelease(TSDIAppForm& form, int x, int y) {
-  const int code = form.Rubber.Finish(form.Editor, x, y);
-  if (!form.Stroke || !form.Stroke->Open()) {
+void DrawMove(IToolHost& host, int x, int y) {
+  TDragState& drag = host.Drag();
+  if (drag.Stroke && drag.Stroke->Open()) drag.Stroke->ContinueStroke(x, y);
+}
+
+void DrawRelease(IToolHost& host, int x, int y) {
+  TDragState& drag = host.Drag();
+  const int code = drag.Rubber.Finish(host.Editor(), x, y);
+  if (!drag.Stroke || !drag.Stroke->Open()) {
     // The overlay goes with the clean copy.
-    form.Document().RestoreWork();
-    form.RefreshView();
+    host.Document().RestoreWork();
+    CloseStroke(host);
+    host.RefreshView();
     return;
   }
-  TStroke& stroke = *form.Stroke;
-  const TShapeColours colours{form.Editor.ForeColor, form.Editor.BackColor};
-  std::optional<TSDIAppForm::TBusy> busy;
-  if (code == ovThinLine) busy.emplace(form);  // the whole image, which Escape may stop
-  ApplyShape(stroke, code, x, y, colours, form.Progress);
-  busy.reset();
+  TStroke& stroke = *drag.Stroke;
+  const TShapeColours colours{host.Editor().ForeColor, host.Editor().BackColor};
+  const auto apply = [&] { ApplyShape(stroke, code, x, y, colours, host.Progress()); };
+  // The whole image, which Escape may stop, runs busy.
+  if (code == ovThinLine)
+    host.RunBusy(apply);
+  else
+    apply();
   // The stroke commits itself: the whole of it is one undo step.
   stroke.EndStroke(x, y);
-  form.Stroke.reset();
-  form.RefreshView();
+  CloseStroke(host);
+  host.RefreshView();
 }
 
-void RetouchPress(TSDIAppForm& form, int, int) { form.Editor.OverlayMode = ovRetouch; }
-void RetouchMove(TSDIAppForm&, int, int) {}
-void RetouchRelease(TSDIAppForm& form, int, int) { form.Editor.OverlayMode = ovNone; }
+void RetouchPress(IToolHost& host, TToolPanel*, int, int) {
+  host.Drag().Rubber.RubberPenWidth = 1;
+  host.Editor().OverlayMode = ovRetouch;
+}
+void RetouchMove(IToolHost&, int, int) {}
+void RetouchRelease(IToolHost& host, int, int) { host.Editor().OverlayMode = ovNone; }

@@ -1,20 +1,26 @@
-// The drawing and retouch handlers the mouse routing calls.
+// The shape stroke that brush tools paint with (the tool table's default mouse handlers), and the
+// retouch handlers.
 #pragma once
 
-class TSDIAppForm;
+#include "paint/Stroke.h"
+
+class IToolHost;
+class TToolPanel;
 
 // Ends a stroke whose release never came, before anything else touches the document: a shape
 // goes with its rubber band, free-hand paint stays; Work and Clean agree again.
-void CloseStroke(TSDIAppForm& form);
+void CloseStroke(IToolHost& host);
 
-// Reads the Draw panel; answers whether shapes use the two-colour codes.
-bool DrawCapture(TSDIAppForm& form);
 // A shape stroke: begins at the press with the shape code, follows a free-hand drag, and ends
-// (removing the rubber band) at the release. panelRead: the tool's panel was read at the press.
-void DrawPress(TSDIAppForm& form, int x, int y, int code, bool panelRead);
-void DrawMove(TSDIAppForm& form, int x, int y);
-void DrawRelease(TSDIAppForm& form, int x, int y);
+// (removing the rubber band) at the release. With a capture, the stroke carries its pixel
+// routine from the press to the release; without one the press only takes the undo copy, clears
+// the stroke planes and shows the rubber band.
+void DrawPress(IToolHost& host, int x, int y, int code, const korvane::TToolCapture* capture);
+void DrawMove(IToolHost& host, int x, int y);
+void DrawRelease(IToolHost& host, int x, int y);
+// The default press: the capture, then a shape stroke with the shape popup's code.
+void BeginShapeStroke(IToolHost& host, const korvane::TToolCapture& capture, int x, int y);
 
-void RetouchPress(TSDIAppForm& form, int x, int y);
-void RetouchMove(TSDIAppForm& form, int x, int y);
-void RetouchRelease(TSDIAppForm& form, int x, int y);
+void RetouchPress(IToolHost& host, TToolPanel* panel, int x, int y);
+void RetouchMove(IToolHost& host, int x, int y);
+void RetouchRelease(IToolHost& host, int x, int y);

@@ -11,7 +11,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "app/SDIAppForm.h"
+#include "widgets/ColorShape.h"
+#include "widgets/FrameworkColor.h"
 #include "widgets/Slidebar.h"
 
 using namespace korvane;
@@ -42,9 +43,6 @@ constexpr std::array<const char*, kRestrictTypeCount> kCaptions = {
     "15. Pixel restriction: RGB = BACKGROUND Color (+/- Epsilon)",
     "16. Color range restriction:",
 };
-
-QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
-TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); }
 
 }  // namespace
 
@@ -130,8 +128,8 @@ void TRestrictForm::FormActivate() {
   TrackEpsiChange();
   pendingLow_ = settings_.RestrictLow;
   pendingHigh_ = settings_.RestrictHigh;
-  ColorLow->SetColor(ToQColor(pendingLow_));
-  ColorHigh->SetColor(ToQColor(pendingHigh_));
+  ColorLow->SetColor(FrameworkColor(pendingLow_));
+  ColorHigh->SetColor(FrameworkColor(pendingHigh_));
 }
 
 void TRestrictForm::TrackEpsiChange() { LabEpsi->setText(QString::number(TrackEpsi->Position())); }
@@ -158,7 +156,7 @@ void TRestrictForm::ColorHighMouseDown() { ChooseColor(ColorHigh, pendingHigh_);
 void TRestrictForm::ChooseColor(TColorShape* shape, TColor& pending) {
   const QColor chosen = QColorDialog::getColor(shape->Color(), this);
   if (!chosen.isValid()) return;
-  pending = FromQColor(chosen);
+  pending = ToFrameworkColor(chosen);
   shape->SetColor(chosen);
 }
 

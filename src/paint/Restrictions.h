@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
-#include "app/Dibactions.h"
-#include "app/Random.h"
+#include "base/Dib.h"
+#include "base/Random.h"
 
 namespace korvane {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/Document.h"
-#include "app/RubberBand.h"
+#include "paint/ShapeCodes.h"
 #include "paint/Stroke.h"
 
 namespace korvane {

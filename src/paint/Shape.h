@@ -9,7 +9,7 @@
 #pragma once
 
 #include "app/EditorState.h"
-#include "app/Progress.h"
+#include "base/Progress.h"
 
 namespace korvane {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/Document.h"
-#include "app/Random.h"
+#include "base/Random.h"
 #include "app/XorCanvas.h"
 
 namespace korvane {

@@ -24,10 +24,10 @@
 
 #include <cstdint>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "ipl/ipl.h"
 #include "paint/Brush.h"
-#include "view/ViewGeometry.h"
+#include "base/Geometry.h"
 
 namespace korvane {
 

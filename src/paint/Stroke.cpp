@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "app/Document.h"
-#include "app/Random.h"
+#include "base/Random.h"
 #include "paint/Stamp.h"
 
 namespace korvane {
@@ -115,7 +115,7 @@ void ClearStrokePlanes(TDib& mask, const TStampBox& box) {
   ClearStampRect(mask, box.ColFrom, h - box.RowTo, box.ColTo - 1, h - 1 - box.RowFrom, 1, false);
 }
 
-TStroke::TStroke(TDocument& doc, TEditorState& editor)
+TStroke::TStroke(TDocument& doc, const TEditorState& editor)
     : BrushColor(editor.ForeColor), doc_(doc), editor_(editor), brush_(editor.Brush) {}
 
 TStroke::TBitmaps TStroke::BitmapsOf(const TDocument& doc) {
@@ -198,7 +198,6 @@ void TStroke::ContinueStroke(int x, int y) {
 
 void TStroke::EndStroke(int /*x*/, int /*y*/) {
   if (!Open()) return;
-  editor_.OverlayMode = 0;
   if (EndActions) EndActions();
   ClearStrokePlanes(doc_.MaskBitmap());
   if (FadeActive) brush_.BrushSize = SavedSize;

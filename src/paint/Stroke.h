@@ -20,7 +20,7 @@
 #include "colour/Writeback.h"
 #include "ipl/ipl.h"
 #include "paint/Brush.h"
-#include "view/ViewGeometry.h"
+#include "base/Geometry.h"
 
 namespace korvane {
 
@@ -84,9 +84,19 @@ void ClearStrokePlanes(TDib& mask);
 // The same over a box only.
 void ClearStrokePlanes(TDib& mask, const TStampBox& box);
 
+// What a press takes from the active tool's panel; the stroke is opened from it.
+struct TToolCapture {
+  PixelRoutine Pixel;           // empty: the tool paints nothing under the brush
+  TColorRecord BrushColor;      // the colour it paints with
+  bool TwoColorShapes = false;  // filled shapes get an outline in the background colour
+  bool WrapFreeHand = false;    // "Wrap FH": free-hand strokes wrap round the image
+  bool UsesScratch = false;     // computes into the scratch image (the library tools)
+  BoxOperation ProcessedCopy;   // with UsesScratch: the operation over a stamp's box
+};
+
 class TStroke {
  public:
-  TStroke(TDocument& doc, TEditorState& editor);
+  TStroke(TDocument& doc, const TEditorState& editor);
 
   // Set by the tool before BeginStroke.
   PixelRoutine Pixel;
@@ -149,7 +159,7 @@ class TStroke {
   void RefreshBox(const TStampBox& box);
 
   TDocument& doc_;
-  TEditorState& editor_;
+  const TEditorState& editor_;
   BrushSettings brush_;
   std::optional<TWriteBack> writeBack_;
   // What the write-back's cursor points into.

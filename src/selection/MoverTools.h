@@ -1,11 +1,16 @@
 // The image mover's mouse handlers, called by the mouse routing.
 #pragma once
 
-class TSDIAppForm;
+class IToolHost;
+class TToolPanel;
 
-void PrepareMover(TSDIAppForm& form);
+void PrepareMover(IToolHost& host);
 // True in "Marker" mode, where a press begins a shape stroke instead of a mover drag.
-bool MoverMarkerMode(TSDIAppForm& form);
-void MoverDown(TSDIAppForm& form, int x, int y);
-void MoverMove(TSDIAppForm& form, int x, int y);
-void MoverUp(TSDIAppForm& form, int x, int y);
+bool MoverMarkerMode(IToolHost& host);
+// The press: PrepareMover, then a marking shape stroke or a mover drag.
+void MoverPress(IToolHost& host, TToolPanel* panel, int x, int y);
+void MoverDown(IToolHost& host, int x, int y);
+void MoverMove(IToolHost& host, int x, int y);
+void MoverUp(IToolHost& host, int x, int y);
+// Hiding the panel takes the mover's display off the picture.
+void MoverHide(IToolHost& host);

@@ -2,14 +2,9 @@
 // between client pixels and bitmap pixels. Pure arithmetic, shared by the view widget and tests.
 #pragma once
 
-namespace korvane {
+#include "base/Geometry.h"
 
-struct TRectI {
-  int X = 0;
-  int Y = 0;
-  int Width = 0;
-  int Height = 0;
-};
+namespace korvane {
 
 // Round to nearest, ties to even, through an extended-precision intermediate.
 int RoundHalfEven(long double v);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "view/ViewGeometry.h"
 
 namespace korvane {

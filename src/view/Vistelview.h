@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "view/ViewGeometry.h"
 
 class QMouseEvent;

@@ -1,7 +1,24 @@
 #include "warp/WarpTools.h"
 
+#include "app/ToolHost.h"
+
+using namespace korvane;
+
 // The warps fill these in when they arrive.
-void WarpPress(TSDIAppForm&, int, int) {}
-void WarpRelease(TSDIAppForm&, int, int) {}
-void RoiMoveCorners(TSDIAppForm&, korvane::TRoiPoints&, int, int) {}
-bool RoiNearCorner(TSDIAppForm&, int, int) { return false; }
+void WarpPress(IToolHost& host, TToolPanel*, int, int) {
+  host.Drag().Rubber.RubberPenWidth = 1;
+}
+
+void WarpMove(IToolHost& host, int x, int y) {
+  if (host.Editor().OverlayMode != ovRegionOutline) return;
+  TDragState& drag = host.Drag();
+  drag.Rubber.RegionOutlineStep(host.Document().WorkBitmap(), drag.RoiPoints, x, y,
+                                [&host](TRoiPoints& roi, int cx, int cy) {
+                                  RoiMoveCorners(host, roi, cx, cy);
+                                });
+  host.RefreshRect(drag.Rubber.Dirty());
+}
+
+void WarpRelease(IToolHost&, int, int) {}
+void RoiMoveCorners(IToolHost&, TRoiPoints&, int, int) {}
+bool RoiNearCorner(IToolHost&, int, int) { return false; }

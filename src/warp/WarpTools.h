@@ -3,11 +3,14 @@
 
 #include "app/RubberBand.h"
 
-class TSDIAppForm;
+class IToolHost;
+class TToolPanel;
 
-void WarpPress(TSDIAppForm& form, int x, int y);
-void WarpRelease(TSDIAppForm& form, int x, int y);
+void WarpPress(IToolHost& host, TToolPanel* panel, int x, int y);
+// A drag of the region outline's grabbed corner.
+void WarpMove(IToolHost& host, int x, int y);
+void WarpRelease(IToolHost& host, int x, int y);
 // Moves the grabbed corner of the region outline to (x, y), its partners by the movement setting.
-void RoiMoveCorners(TSDIAppForm& form, korvane::TRoiPoints& roi, int x, int y);
-// Whether the region warp is selected and (x, y) is close enough to a corner to grab it.
-bool RoiNearCorner(TSDIAppForm& form, int x, int y);
+void RoiMoveCorners(IToolHost& host, korvane::TRoiPoints& roi, int x, int y);
+// Whether (x, y) is close enough to a corner of the shown region outline to grab it.
+bool RoiNearCorner(IToolHost& host, int x, int y);

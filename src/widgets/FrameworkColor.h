@@ -10,4 +10,9 @@ inline QColor FrameworkColor(quint32 value) {
                 static_cast<int>((value >> 16) & 0xFF));
 }
 
+inline quint32 ToFrameworkColor(const QColor& c) {
+  return static_cast<quint32>(c.red()) | (static_cast<quint32>(c.green()) << 8) |
+         (static_cast<quint32>(c.blue()) << 16);
+}
+
 }  // namespace korvane

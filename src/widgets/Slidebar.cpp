@@ -492,15 +492,15 @@ void TSlideBar::paintEvent(QPaintEvent*) {
   p.drawImage(ThumbRect().topLeft(), ThumbImage(dpr));
 }
 
-void ApplyColourTrackSettings(TSlideBar& bar) {
-  bar.SetMin(-100);
-  bar.SetMax(100);
-  bar.SetPosition(0);
+void ApplyColourTrackSettings(TSlideBar& bar, const korvane::TParamDecl& range, int pageStep) {
+  bar.SetMin(range.Min);
+  bar.SetMax(range.Max);
+  bar.SetPosition(range.Default);
   bar.SetThickness(2);
   bar.SetThumbStyle(TSlideBar::tsDiamond2);
   bar.SetTicks(false);
   bar.SetFrequency(2);
-  bar.SetStepPage(20);
+  bar.SetStepPage(pageStep);
   // FocusColor holds until the first position change recomputes it.
   bar.SetFocusColor(korvane::FrameworkColor(16318208));
   bar.SetFlashColor(true);
@@ -508,9 +508,10 @@ void ApplyColourTrackSettings(TSlideBar& bar) {
   bar.setCursor(Qt::PointingHandCursor);
 }
 
-TSlideBar* CreateColourTrack(QWidget* parent, const QString& objectName) {
+TSlideBar* CreateColourTrack(QWidget* parent, const QString& objectName,
+                             const korvane::TParamDecl& range, int pageStep) {
   auto* bar = new TSlideBar(parent);
   bar->setObjectName(objectName);
-  ApplyColourTrackSettings(*bar);
+  ApplyColourTrackSettings(*bar, range, pageStep);
   return bar;
 }

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+#include "base/Param.h"
+
 class TSlideBar : public QWidget {
   Q_OBJECT
 
@@ -164,7 +166,8 @@ class TSlideBar : public QWidget {
   qint64 thumbCacheKey_ = -1;
 };
 
-// The main window's red, green and blue adjustment sliders: -100 ... 100 from 0, diamond thumb,
-// no ticks, flash colour, page step 20, hand-point cursor.
-void ApplyColourTrackSettings(TSlideBar& bar);
-TSlideBar* CreateColourTrack(QWidget* parent, const QString& objectName);
+// The red, green and blue adjustment sliders: the declared range from its default, diamond thumb,
+// no ticks, flash colour, the given page step, hand-point cursor.
+void ApplyColourTrackSettings(TSlideBar& bar, const korvane::TParamDecl& range, int pageStep);
+TSlideBar* CreateColourTrack(QWidget* parent, const QString& objectName,
+                             const korvane::TParamDecl& range, int pageStep);

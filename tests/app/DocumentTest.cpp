@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/Document.h"
-#include "app/Progress.h"
+#include "base/Progress.h"
 #include "support/StopAt.h"
 
 namespace korvane {

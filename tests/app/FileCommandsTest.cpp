@@ -106,8 +106,8 @@ class TestFileCommands : public QObject {
     QVERIFY(!file.isEmpty());
     QVERIFY(form_->OpenFile(file));
     QCOMPARE(form_->windowTitle(), "Korvane_24  - " + file);
-    QCOMPARE(QString::fromStdString(form_->Editor.CurrentFileName), file);
-    QVERIFY(form_->Editor.DocumentLoaded);
+    QCOMPARE(QString::fromStdString(form_->Editor().CurrentFileName), file);
+    QVERIFY(form_->Editor().DocumentLoaded);
     QCOMPARE(form_->StatusPanelText(2), QString("5 * 3"));
     QCOMPARE(WorkPixel(*form_, 4, 2), RGBColor(40, 40, 99));
     QCOMPARE(form_->RecentFiles(), QStringList{file});
@@ -131,7 +131,7 @@ class TestFileCommands : public QObject {
       QTest::keyClick(name, Qt::Key_Return);
     });
     form_->OpenItemClick();
-    QCOMPARE(QString::fromStdString(form_->Editor.CurrentFileName), file);
+    QCOMPARE(QString::fromStdString(form_->Editor().CurrentFileName), file);
     QCOMPARE(form_->Document().ImageWidth(), 4);
   }
 
@@ -150,7 +150,7 @@ class TestFileCommands : public QObject {
     QVERIFY2(seen.front().startsWith("Error...|") && seen.front().size() > 9,
              qPrintable(seen.front()));
     QCOMPARE(form_->windowTitle(), title);
-    QCOMPARE(QString::fromStdString(form_->Editor.CurrentFileName), good);
+    QCOMPARE(QString::fromStdString(form_->Editor().CurrentFileName), good);
     QCOMPARE(form_->Document().ImageWidth(), 6);
     QCOMPARE(WorkPixel(*form_, 5, 1), RGBColor(50, 20, 99));
   }
@@ -217,7 +217,7 @@ class TestFileCommands : public QObject {
     QVERIFY2(seen[1].startsWith("Error...|") && !seen[1].contains("Wrong image format"),
              qPrintable(seen[1]));
     QVERIFY(form_->Document().HasDocument());
-    QCOMPARE(QString::fromStdString(form_->Editor.CurrentFileName), QString(TempPictureName));
+    QCOMPARE(QString::fromStdString(form_->Editor().CurrentFileName), QString(TempPictureName));
   }
 
   void saveAsRenamesAndAFailedWriteKeepsTheOldFile() {
@@ -225,7 +225,7 @@ class TestFileCommands : public QObject {
     QVERIFY(form_->OpenFile(file));
     WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     form_->SavAsItemClick();
-    QCOMPARE(QString::fromStdString(form_->Editor.CurrentFileName), file);
+    QCOMPARE(QString::fromStdString(form_->Editor().CurrentFileName), file);
 
     const QString copy = dir_->filePath("copy.bmp");
     WhenModal([copy](QWidget* modal) {
@@ -335,7 +335,7 @@ class TestFileCommands : public QObject {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form_, &drop);
     QTRY_COMPARE(form_->Document().ImageHeight(), 5);
-    QCOMPARE(QString::fromStdString(form_->Editor.CurrentFileName), file);
+    QCOMPARE(QString::fromStdString(form_->Editor().CurrentFileName), file);
 
     QMimeData text;
     text.setUrls({QUrl::fromLocalFile(dir_->filePath("notes.txt"))});

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Progress.h"
+#include "base/Progress.h"
 
 namespace korvane {
 namespace {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 
+#include "widgets/ColorShape.h"
 #include "app/Dialogs.h"
 #include "app/SDIAppForm.h"
 #include "paint/Restrictform1.h"
@@ -63,7 +64,7 @@ class TestSDIAppForm : public QObject {
   void firstActivationRunsOnce() {
     QVERIFY(form_->Initialized());
     QCOMPARE(form_->windowTitle(), QString("Korvane_24 "));
-    QCOMPARE(form_->Editor.ActiveTool, -1);
+    QCOMPARE(form_->Editor().ActiveTool, -1);
     form_->SetForeColor(RGBColor(1, 2, 3));
     // Another window takes the focus and gives it back: no defaults again.
     QWidget other;
@@ -72,7 +73,7 @@ class TestSDIAppForm : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&other));
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_));
-    QCOMPARE(form_->Editor.ForeColor.Color, RGBColor(1, 2, 3));
+    QCOMPARE(form_->Editor().ForeColor.Color, RGBColor(1, 2, 3));
   }
 
   void toolButtonsShowTheirPanel_data() {
@@ -102,7 +103,7 @@ class TestSDIAppForm : public QObject {
     QTest::mouseClick(form_->findChild<QToolButton*>(button == "adjust" ? "draw" : "adjust"),
                       Qt::LeftButton);
     QTest::mouseClick(form_->findChild<QToolButton*>(button), Qt::LeftButton);
-    QCOMPARE(form_->Editor.ActiveTool, code);
+    QCOMPARE(form_->Editor().ActiveTool, code);
     QCOMPARE(form_->Panel1Tag, code);
     const QStringList panels{"AdjPan", "ExchPan", "MovPan", "WarpPan", "ShiftPan",
                              "Flt3Pan", "RtchPan", "DrawPan", "IPLPan1"};
@@ -118,7 +119,7 @@ class TestSDIAppForm : public QObject {
   }
 
   void shapeChoiceShowsInTheStatusBar() {
-    QTest::mouseClick(form_->draw, Qt::LeftButton);
+    QTest::mouseClick(form_->ToolButton(ToolDraw), Qt::LeftButton);
     QAction* line = form_->PMenu12->actions().at(1);
     line->trigger();
     QVERIFY(line->isChecked());
@@ -126,39 +127,39 @@ class TestSDIAppForm : public QObject {
   }
 
   void tabRoundTripRestoresTheTool() {
-    QTest::mouseClick(form_->retouch, Qt::LeftButton);
+    QTest::mouseClick(form_->ToolButton(ToolRetouch), Qt::LeftButton);
     form_->TabBar1->setCurrentIndex(1);
-    QCOMPARE(form_->Editor.ActiveTool, 22);
-    QVERIFY(form_->Flt7Pan->isVisible());
+    QCOMPARE(form_->Editor().ActiveTool, 22);
+    QVERIFY(form_->ToolFrame(ToolConvolve7x7)->isVisible());
     QVERIFY(!form_->Panel1->isVisible());
-    QVERIFY(!form_->RtchPan->isVisible());
+    QVERIFY(!form_->ToolFrame(ToolRetouch)->isVisible());
     QCOMPARE(form_->ViewPopup(), form_->PMenu12);
     QCOMPARE(form_->StatusPanelText(0), QString("Convolve 7x7 ..."));
     form_->TabBar1->setCurrentIndex(3);
-    QCOMPARE(form_->Editor.ActiveTool, 24);
-    QVERIFY(form_->HistoPan->isVisible());
-    QVERIFY(!form_->Flt7Pan->isVisible());
+    QCOMPARE(form_->Editor().ActiveTool, 24);
+    QVERIFY(form_->ToolFrame(ToolHistogram)->isVisible());
+    QVERIFY(!form_->ToolFrame(ToolConvolve7x7)->isVisible());
     form_->TabBar1->setCurrentIndex(0);
-    QCOMPARE(form_->Editor.ActiveTool, 7);
-    QVERIFY(form_->RtchPan->isVisible());
+    QCOMPARE(form_->Editor().ActiveTool, 7);
+    QVERIFY(form_->ToolFrame(ToolRetouch)->isVisible());
     QVERIFY(form_->Panel1->isVisible());
-    QVERIFY(!form_->HistoPan->isVisible());
+    QVERIFY(!form_->ToolFrame(ToolHistogram)->isVisible());
     QCOMPARE(form_->ViewPopup(), form_->PMenu11);
   }
 
   void swapTwiceRestoresTheColours() {
     form_->SetForeColor(RGBColor(10, 20, 30));
     form_->SetBackColor(RGBColor(40, 50, 60));
-    form_->Editor.ForeColor.PixelBytes[3] = 7;  // the byte that setting leaves alone travels too
+    form_->Editor().ForeColor.PixelBytes[3] = 7;  // the byte that setting leaves alone travels too
     QTest::mouseClick(form_->ReverseFB, Qt::LeftButton);
-    QCOMPARE(form_->Editor.ForeColor.Color, RGBColor(40, 50, 60));
-    QCOMPARE(form_->Editor.ForeColor.PixelBytes[0], std::uint8_t{60});
-    QCOMPARE(form_->Editor.BackColor.PixelBytes[3], std::uint8_t{7});
+    QCOMPARE(form_->Editor().ForeColor.Color, RGBColor(40, 50, 60));
+    QCOMPARE(form_->Editor().ForeColor.PixelBytes[0], std::uint8_t{60});
+    QCOMPARE(form_->Editor().BackColor.PixelBytes[3], std::uint8_t{7});
     QCOMPARE(form_->ColorForg->Color(), QColor(40, 50, 60));
     QTest::mouseClick(form_->ReverseFB, Qt::LeftButton);
-    QCOMPARE(form_->Editor.ForeColor.Color, RGBColor(10, 20, 30));
-    QCOMPARE(form_->Editor.ForeColor.PixelBytes[2], std::uint8_t{10});
-    QCOMPARE(form_->Editor.BackColor.Color, RGBColor(40, 50, 60));
+    QCOMPARE(form_->Editor().ForeColor.Color, RGBColor(10, 20, 30));
+    QCOMPARE(form_->Editor().ForeColor.PixelBytes[2], std::uint8_t{10});
+    QCOMPARE(form_->Editor().BackColor.Color, RGBColor(40, 50, 60));
     QCOMPARE(form_->ColorBack->Color(), QColor(40, 50, 60));
   }
 
@@ -180,8 +181,8 @@ class TestSDIAppForm : public QObject {
     QCOMPARE(form_->windowTitle(), QString("Korvane_24  - temp_picture.bmp"));
     QCOMPARE(form_->StatusPanelText(2), QString("30 * 20"));
     QCOMPARE(form_->StatusPanelText(3), QString("Contour: OFF"));
-    QCOMPARE(form_->Editor.CurrentFileName, std::string("temp_picture.bmp"));
-    QVERIFY(form_->Editor.DocumentLoaded);
+    QCOMPARE(form_->Editor().CurrentFileName, std::string("temp_picture.bmp"));
+    QVERIFY(form_->Editor().DocumentLoaded);
     QCOMPARE(WorkPixel(*form_, 29, 19), RGBColor(200, 100, 50));
     QCOMPARE(form_->Paint1->Zoom(), 100);
 
@@ -197,10 +198,10 @@ class TestSDIAppForm : public QObject {
   }
 
   void cancelledNewKeepsTheFileName() {
-    form_->Editor.CurrentFileName = "earlier.bmp";
+    form_->Editor().CurrentFileName = "earlier.bmp";
     WhenModal([](QWidget* dialog) { ClickButton(dialog, "ButCancel"); });
     form_->NewItem->trigger();
-    QCOMPARE(form_->Editor.CurrentFileName, std::string("earlier.bmp"));
+    QCOMPARE(form_->Editor().CurrentFileName, std::string("earlier.bmp"));
     QVERIFY(!form_->Document().HasDocument());
     QCOMPARE(form_->windowTitle(), QString("Korvane_24 "));
   }
@@ -227,12 +228,12 @@ class TestSDIAppForm : public QObject {
       ClickButton(dialog, "RestOK");
     });
     QTest::mouseClick(form_->restrict, Qt::LeftButton);
-    QCOMPARE(form_->Editor.Restrict.RestrictType, 5);
+    QCOMPARE(form_->Editor().Restrict.RestrictType, 5);
     QCOMPARE(form_->StatusPanelText(4), QString("Restrict: 5"));
 
     WhenModal([](QWidget* dialog) { ClickButton(dialog, "WngOK"); });
     QTest::mouseClick(form_->panic, Qt::LeftButton);
-    QCOMPARE(form_->Editor.Restrict.RestrictType, 0);
+    QCOMPARE(form_->Editor().Restrict.RestrictType, 0);
     QCOMPARE(form_->StatusPanelText(4), QString("Restrict: 0"));
   }
 
@@ -243,7 +244,7 @@ class TestSDIAppForm : public QObject {
     connect(form_->ClearItem, &QAction::triggered, this, [&] { clickedDuringWork = true; });
     {
       TSDIAppForm::TBusy busy(*form_);
-      ForEachRow(100, form_->Progress, [&](int row) {
+      ForEachRow(100, form_->Progress(), [&](int row) {
         rowsDone = row + 1;
         if (row == 3) {
           // Input other than Escape is held back while the operation runs.
@@ -289,7 +290,7 @@ class TestSDIAppForm : public QObject {
     QCOMPARE(form_->ColorPass->Color(), QColor(10, 16, 77));
     // A Ctrl-click there picks the same colour.
     QTest::mouseClick(form_->Paint1->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(11, 4));
-    QCOMPARE(form_->Editor.ForeColor.Color, RGBColor(10, 16, 77));
+    QCOMPARE(form_->Editor().ForeColor.Color, RGBColor(10, 16, 77));
   }
 
   void rubberBandsAreDrawnAndRemoved_data() {
@@ -304,18 +305,18 @@ class TestSDIAppForm : public QObject {
     QFETCH(int, zoom);
     MakeDocument(*form_, 100, 80);
     form_->Paint1->SetZoom(zoom);
-    QTest::mouseClick(form_->adjust, Qt::LeftButton);
+    QTest::mouseClick(form_->ToolButton(ToolAdjust), Qt::LeftButton);
     CheckShape(*form_, shape);
     QWidget* vp = form_->Paint1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(20, 20));
-    QVERIFY(form_->Editor.OverlayMode != 0);
+    QVERIFY(form_->Editor().OverlayMode != 0);
     // Partly outside the image: drawn only inside, the rest ignored.
     for (const QPoint p : {QPoint(60, 40), QPoint(95, 70), QPoint(-30, 10), QPoint(70, 50)}) {
       QTest::mouseMove(vp, p);
       QVERIFY(!WorkEqualsClean(*form_));
     }
     QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(70, 50));
-    QCOMPARE(form_->Editor.OverlayMode, 0);
+    QCOMPARE(form_->Editor().OverlayMode, 0);
     QVERIFY(WorkEqualsClean(*form_));
   }
 
@@ -323,16 +324,16 @@ class TestSDIAppForm : public QObject {
     MakeDocument(*form_, 300, 300);
     QWidget* vp = form_->Paint1->viewport();
     QTest::mouseClick(vp, Qt::LeftButton, Qt::ControlModifier, QPoint(12, 34));
-    QCOMPARE(form_->Editor.ForeColor.Color, RGBColor(12, 34, 77));
+    QCOMPARE(form_->Editor().ForeColor.Color, RGBColor(12, 34, 77));
     QTest::mouseClick(vp, Qt::RightButton, Qt::ControlModifier, QPoint(40, 5));
-    QCOMPARE(form_->Editor.BackColor.Color, RGBColor(40, 5, 77));
-    QCOMPARE(form_->Editor.OverlayMode, 0);
+    QCOMPARE(form_->Editor().BackColor.Color, RGBColor(40, 5, 77));
+    QCOMPARE(form_->Editor().OverlayMode, 0);
     QVERIFY(!form_->PMenu12->isVisible());
 
-    form_->Editor.ZoomPercent = 400;
+    form_->Editor().ZoomPercent = 400;
     form_->Paint1->SetZoom(400);
     form_->Paint1->SetViewXY(400, 400);
-    const TColor fore = form_->Editor.ForeColor.Color;
+    const TColor fore = form_->Editor().ForeColor.Color;
     QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, QPoint(100, 100));
     QTest::mouseMove(vp, QPoint(60, 80));
     QTest::mouseEvent(QTest::MouseMove, vp, Qt::NoButton, Qt::ControlModifier, QPoint(60, 80));
@@ -344,16 +345,16 @@ class TestSDIAppForm : public QObject {
     QTest::mouseEvent(QTest::MouseMove, vp, Qt::NoButton, Qt::NoModifier, QPoint(10, 10));
     QCOMPARE(form_->Paint1->ViewX(), 440);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-    QCOMPARE(form_->Editor.OverlayMode, 0);
-    QCOMPARE(form_->Editor.ForeColor.Color, fore);
+    QCOMPARE(form_->Editor().OverlayMode, 0);
+    QCOMPARE(form_->Editor().ForeColor.Color, fore);
   }
 
   void rightClickPopsThePopupAndAppliesNothing() {
     MakeDocument(*form_, 50, 50);
-    QTest::mouseClick(form_->draw, Qt::LeftButton);
+    QTest::mouseClick(form_->ToolButton(ToolDraw), Qt::LeftButton);
     QWidget* vp = form_->Paint1->viewport();
     QTest::mousePress(vp, Qt::RightButton, {}, QPoint(10, 10));
-    QCOMPARE(form_->Editor.OverlayMode, 0);
+    QCOMPARE(form_->Editor().OverlayMode, 0);
     QTest::mouseRelease(vp, Qt::RightButton, {}, QPoint(10, 10));
     QTRY_VERIFY(form_->PMenu12->isVisible());
     form_->PMenu12->close();
@@ -362,13 +363,13 @@ class TestSDIAppForm : public QObject {
 
   void popupItemsSetTheirState() {
     form_->PMenu18->actions().at(5)->trigger();  // "1 / 2"
-    QCOMPARE(form_->Editor.BumpMultiplier, -2);
+    QCOMPARE(form_->Editor().BumpMultiplier, -2);
     QMenu* movement = form_->PMenu17->actions().at(1)->menu();
     movement->actions().at(6)->trigger();
-    QCOMPARE(form_->Editor.RoiMoveMode, 7);
+    QCOMPARE(form_->Editor().RoiMoveMode, 7);
     QMenu* method = form_->PMenu17->actions().at(0)->menu();
     method->actions().at(1)->trigger();
-    QCOMPARE(form_->Editor.RoiWarpMethod, 1);
+    QCOMPARE(form_->Editor().RoiWarpMethod, 1);
   }
 
  private:

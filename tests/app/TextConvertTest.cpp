@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/TextConvert.h"
+#include "base/TextConvert.h"
 
 namespace korvane {
 namespace {

@@ -40,9 +40,9 @@ class AdjustShiftPanelTest : public QObject {
   void init() {
     form_ = new TSDIAppForm;
     // The main window builds both panels.
-    adjust_ = form_->AdjustPanel;
+    adjust_ = &PanelAs<TAdjustPanel>(*form_->ToolPanel(ToolAdjust));
     QVERIFY(adjust_);
-    shift_ = form_->ShiftPanel;
+    shift_ = &PanelAs<TShiftPanel>(*form_->ToolPanel(ToolShift));
     QVERIFY(shift_);
     form_->resize(900, 700);
     form_->show();
@@ -52,14 +52,14 @@ class AdjustShiftPanelTest : public QObject {
 
   void adjustApplyChangesTheDocumentAndUndoes() {
     MakeDocument(*form_, 20, 10);
-    ClickShown(form_->adjust);
-    QVERIFY(form_->AdjPan->isVisible());
+    ClickShown(form_->ToolButton(ToolAdjust));
+    QVERIFY(form_->ToolFrame(ToolAdjust)->isVisible());
     QCOMPARE(adjust_->AdjBri->text(), QString("Brightness"));
     QVERIFY(adjust_->AdjBri->isChecked());
     QVERIFY(adjust_->AdjMaxPerc->isChecked());
-    form_->TrackRed->SetPosition(20);   // + 50: 255 x 0.2 truncated in fixed point
-    form_->TrackBlue->SetPosition(-1);  // - 3
-    QCOMPARE(form_->TrackRedLab->text(), QString("20"));
+    adjust_->TrackRed->SetPosition(20);   // + 50: 255 x 0.2 truncated in fixed point
+    adjust_->TrackBlue->SetPosition(-1);  // - 3
+    QCOMPARE(adjust_->TrackRedLab->text(), QString("20"));
     ClickShown(adjust_->ImgApp);
     QCOMPARE(WorkPixel(*form_, 4, 6), RGBColor(54, 6, 74));
     QVERIFY(WorkEqualsClean(*form_));
@@ -68,7 +68,7 @@ class AdjustShiftPanelTest : public QObject {
 
     // "Current %" of a channel at 0 adds nothing; -1 % of 77 still floors to -1.
     ClickShown(adjust_->AdjCurPerc);
-    form_->TrackRed->SetPosition(100);
+    adjust_->TrackRed->SetPosition(100);
     ClickShown(adjust_->ImgApp);
     QCOMPARE(WorkPixel(*form_, 0, 3), RGBColor(0, 3, 76));
     QCOMPARE(WorkPixel(*form_, 9, 3), RGBColor(18, 3, 76));
@@ -79,8 +79,8 @@ class AdjustShiftPanelTest : public QObject {
     MakeDocument(*form_, 120, 60);
     const TDib& clean = form_->Document().CleanBitmap();
     const std::vector<std::uint8_t> before(clean.Rows(), clean.Rows() + clean.ByteSize());
-    ClickShown(form_->adjust);
-    form_->TrackRed->SetPosition(100);
+    ClickShown(form_->ToolButton(ToolAdjust));
+    adjust_->TrackRed->SetPosition(100);
     QWidget* vp = form_->Paint1->viewport();
     const auto at = [this](int x, int y) {
       return QPoint(form_->Paint1->XBmp2Scr(x), form_->Paint1->YBmp2Scr(y));
@@ -88,8 +88,8 @@ class AdjustShiftPanelTest : public QObject {
     QTest::mousePress(vp, Qt::LeftButton, {}, at(20, 30));
     for (int x = 25; x <= 60; x += 5) QTest::mouseMove(vp, at(x, 30));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, at(60, 30));
-    QCOMPARE(form_->Editor.OverlayMode, 0);
-    QVERIFY(!form_->Stroke);
+    QCOMPARE(form_->Editor().OverlayMode, 0);
+    QVERIFY(!form_->Drag().Stroke);
     QCOMPARE(WorkPixel(*form_, 40, 30), RGBColor(255, 30, 77));  // on the path
     QCOMPARE(WorkPixel(*form_, 100, 5), RGBColor(100, 5, 77));   // far from it
     QVERIFY(WorkEqualsClean(*form_));                             // committed
@@ -101,7 +101,7 @@ class AdjustShiftPanelTest : public QObject {
     const std::pair<QToolButton*, int> modes[] = {{adjust_->AdjCos, 2}, {adjust_->AdjMax, 3},
                                                   {adjust_->AdjMid, 4}, {adjust_->AdjMin, 5},
                                                   {adjust_->AdjBri, 1}};
-    ClickShown(form_->adjust);
+    ClickShown(form_->ToolButton(ToolAdjust));
     for (const auto& [button, mode] : modes) {
       ClickShown(button);
       QCOMPARE(adjust_->Capture().AdjustMode, mode);
@@ -112,30 +112,30 @@ class AdjustShiftPanelTest : public QObject {
   }
 
   void lockMovesAllThreeSlidersAndResets() {
-    ClickShown(form_->adjust);
-    form_->TrackBlue->SetPosition(-40);
-    QCOMPARE(form_->TrackRed->Position(), 0);
+    ClickShown(form_->ToolButton(ToolAdjust));
+    adjust_->TrackBlue->SetPosition(-40);
+    QCOMPARE(adjust_->TrackRed->Position(), 0);
     ClickShown(adjust_->AdjChkBox);
-    form_->TrackGreen->SetPosition(30);
-    for (TSlideBar* bar : {form_->TrackRed, form_->TrackGreen, form_->TrackBlue})
+    adjust_->TrackGreen->SetPosition(30);
+    for (TSlideBar* bar : {adjust_->TrackRed, adjust_->TrackGreen, adjust_->TrackBlue})
       QCOMPARE(bar->Position(), 30);
-    for (QLabel* l : {form_->TrackRedLab, form_->TrackGreenLab, form_->TrackBlueLab})
+    for (QLabel* l : {adjust_->TrackRedLab, adjust_->TrackGreenLab, adjust_->TrackBlueLab})
       QCOMPARE(l->text(), QString("30"));
     ClickShown(adjust_->ResetGreen);
-    for (TSlideBar* bar : {form_->TrackRed, form_->TrackGreen, form_->TrackBlue})
+    for (TSlideBar* bar : {adjust_->TrackRed, adjust_->TrackGreen, adjust_->TrackBlue})
       QCOMPARE(bar->Position(), 0);
     ClickShown(adjust_->AdjChkBox);
-    form_->TrackRed->SetPosition(10);
-    form_->TrackBlue->SetPosition(20);
+    adjust_->TrackRed->SetPosition(10);
+    adjust_->TrackBlue->SetPosition(20);
     ClickShown(adjust_->ResetRed);
-    QCOMPARE(form_->TrackRed->Position(), 0);
-    QCOMPARE(form_->TrackRedLab->text(), QString("0"));
-    QCOMPARE(form_->TrackBlue->Position(), 20);
+    QCOMPARE(adjust_->TrackRed->Position(), 0);
+    QCOMPARE(adjust_->TrackRedLab->text(), QString("0"));
+    QCOMPARE(adjust_->TrackBlue->Position(), 20);
   }
 
   void shiftButtonsAreMadeOnFirstShow() {
-    ClickShown(form_->shifter);
-    QVERIFY(form_->ShiftPan->isVisible());
+    ClickShown(form_->ToolButton(ToolShift));
+    QVERIFY(form_->ToolFrame(ToolShift)->isVisible());
     for (int i = 0; i < kShiftOperationCount; ++i) {
       QToolButton* b = shift_->Operations[static_cast<std::size_t>(i)];
       QVERIFY(b);
@@ -152,7 +152,7 @@ class AdjustShiftPanelTest : public QObject {
 
   void arrowsMoveTheOffsetAndApplyShiftsTheImage() {
     MakeDocument(*form_, 12, 8);
-    ClickShown(form_->shifter);
+    ClickShown(form_->ToolButton(ToolShift));
     ClickShown(shift_->ShiftE);
     ClickShown(shift_->ShiftNE);
     ClickShown(shift_->ShiftSE);
@@ -182,7 +182,7 @@ class AdjustShiftPanelTest : public QObject {
   void combiningOperationThroughClicks() {
     MakeDocument(*form_, 6, 4);
     form_->resize(900, 900);
-    ClickShown(form_->shifter);
+    ClickShown(form_->ToolButton(ToolShift));
     QTest::qWait(1);
     QToolButton* orButton = shift_->Operations[ShiftOr];
     ClickShown(orButton);
@@ -201,7 +201,7 @@ class AdjustShiftPanelTest : public QObject {
 
   void operationButtonsPageWhenTheyDoNotFit() {
     form_->resize(900, 420);
-    ClickShown(form_->shifter);
+    ClickShown(form_->ToolButton(ToolShift));
     QTest::qWait(1);
     const int boxHeight = shift_->ShiftBox->height();
     const int fit = (boxHeight - 14 - 4) / 17;
@@ -231,7 +231,7 @@ class AdjustShiftPanelTest : public QObject {
 
   void bumpButtonsOfferTheMultiplierMenu() {
     form_->resize(900, 900);
-    ClickShown(form_->shifter);
+    ClickShown(form_->ToolButton(ToolShift));
     QTest::qWait(1);
     for (int op : {ShiftBump, ShiftBumpColor}) {
       QToolButton* b = shift_->Operations[static_cast<std::size_t>(op)];
@@ -242,15 +242,15 @@ class AdjustShiftPanelTest : public QObject {
       for (QAction* a : form_->PMenu18->actions())
         if (a->text() == (op == ShiftBump ? "* 2" : "1 / 3")) a->trigger();
       form_->PMenu18->close();
-      QCOMPARE(form_->Editor.BumpMultiplier, op == ShiftBump ? 2 : -3);
+      QCOMPARE(form_->Editor().BumpMultiplier, op == ShiftBump ? 2 : -3);
     }
     QCOMPARE(shift_->Operations[ShiftXor]->contextMenuPolicy(), Qt::DefaultContextMenu);
   }
 
   void applyWithoutDocumentDoesNothing() {
-    ClickShown(form_->adjust);
+    ClickShown(form_->ToolButton(ToolAdjust));
     ClickShown(adjust_->ImgApp);
-    ClickShown(form_->shifter);
+    ClickShown(form_->ToolButton(ToolShift));
     ClickShown(shift_->ImgShift);
     QVERIFY(!form_->Document().HasDocument());
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/Document.h"
-#include "app/Random.h"
+#include "base/Random.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
 #include "support/StopAt.h"

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "widgets/ColorShape.h"
 #include "app/EditorState.h"
 #include "app/SDIAppForm.h"
 #include "colour/Channelform1.h"
@@ -71,15 +72,15 @@ class TestChannelForm : public QObject {
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     main.ChannelForm->TrackTrans->SetPosition(70);
-    main.Editor.WriteBack.PixelVary = 12;
-    const TColor fore = main.Editor.ForeColor.Color;
+    main.Editor().WriteBack.PixelVary = 12;
+    const TColor fore = main.Editor().ForeColor.Color;
     WhenModal([](QWidget* dialog) {
       QTest::mouseClick(dialog->findChild<QPushButton*>("WngOK"), Qt::LeftButton);
     });
     QTest::mouseClick(main.panic, Qt::LeftButton);
-    QCOMPARE(main.Editor.WriteBack.Transparency, 0);
-    QCOMPARE(main.Editor.WriteBack.PixelVary, 0);
-    QCOMPARE(main.Editor.ForeColor.Color, fore);
+    QCOMPARE(main.Editor().WriteBack.Transparency, 0);
+    QCOMPARE(main.Editor().WriteBack.PixelVary, 0);
+    QCOMPARE(main.Editor().ForeColor.Color, fore);
   }
 };
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/Document.h"
-#include "app/Random.h"
+#include "base/Random.h"
 #include "colour/Writeback.h"
 #include "support/StopAt.h"
 

@@ -22,6 +22,7 @@
 
 #include <functional>
 
+#include "widgets/ColorShape.h"
 #include "app/SDIAppForm.h"
 #include "imageio/Iopreviews.h"
 #include "imageio/Stream.h"

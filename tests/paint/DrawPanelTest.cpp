@@ -36,19 +36,19 @@ class DrawPanelTest : public QObject {
  private slots:
   void init() {
     form_ = new TSDIAppForm;
-    draw_ = form_->DrawPanel;
+    draw_ = &PanelAs<TDrawPanel>(*form_->ToolPanel(ToolDraw));
     QVERIFY(draw_);
     form_->resize(900, 800);
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_));
-    form_->Editor.Brush.BrushStyle = SolidBrush;
-    form_->Editor.Brush.SolidStamp = true;
-    form_->Editor.Brush.BrushSize = 1;
+    form_->Editor().Brush.BrushStyle = SolidBrush;
+    form_->Editor().Brush.SolidStamp = true;
+    form_->Editor().Brush.BrushSize = 1;
   }
   void cleanup() { delete form_; }
 
   void controlsAreBuiltOnFirstShow() {
-    ClickShown(form_->draw);
+    ClickShown(form_->ToolButton(ToolDraw));
     QTest::qWait(1);
     QCOMPARE(int(draw_->Operations().size()), kDrawOperationCount);
     for (int i = 0; i < kDrawOperationCount; ++i) {
@@ -83,7 +83,7 @@ class DrawPanelTest : public QObject {
 
   void operationsPageWhenTheyDoNotFit() {
     form_->resize(900, 480);
-    ClickShown(form_->draw);
+    ClickShown(form_->ToolButton(ToolDraw));
     QTest::qWait(1);
     const int fit = (draw_->DrawBox->height() - 14 - 4) / 17;
     QVERIFY(fit < kDrawOperationCount);
@@ -97,12 +97,12 @@ class DrawPanelTest : public QObject {
   // The user's path: choose a shape from the popup, drag it, look, undo.
   void lineThenFilledRectangleThenUndo() {
     MakeDocument(*form_, 120, 90);
-    form_->Editor.Brush.BrushSize = 3;
-    ClickShown(form_->draw);
+    form_->Editor().Brush.BrushSize = 3;
+    ClickShown(form_->ToolButton(ToolDraw));
     ChooseShape("Line");
     QCOMPARE(form_->StatusPanelText(5), QString("Shape: Line"));
     Drag({10, 20}, {60, 20}, {{30, 25}, {50, 30}});
-    QCOMPARE(form_->Editor.OverlayMode, 0);
+    QCOMPARE(form_->Editor().OverlayMode, 0);
     for (int x : {10, 35, 60})
       for (int y : {19, 20, 21}) QCOMPARE(WorkPixel(*form_, x, y), kWhite);
     QCOMPARE(WorkPixel(*form_, 35, 23), RGBColor(35, 23, 77));  // beyond the brush's width
@@ -123,9 +123,9 @@ class DrawPanelTest : public QObject {
   // SolidMix with a solid brush: the filled rectangle has a background outline.
   void twoColourRectangle() {
     MakeDocument(*form_, 80, 60);
-    form_->Editor.Brush.BrushSize = 3;
+    form_->Editor().Brush.BrushSize = 3;
     form_->SetBackColor(RGBColor(0, 0, 255));
-    ClickShown(form_->draw);
+    ClickShown(form_->ToolButton(ToolDraw));
     ClickShown(draw_->DrawGrad);
     ChooseShape("Rectangle Filled");
     Drag({10, 10}, {40, 30}, {{25, 25}});
@@ -136,7 +136,7 @@ class DrawPanelTest : public QObject {
 
   void freeHandPaintsAlongThePath() {
     MakeDocument(*form_, 100, 60);
-    ClickShown(form_->draw);
+    ClickShown(form_->ToolButton(ToolDraw));
     ClickShown(draw_->Operations()[ShiftAnd]);
     Drag({10, 30}, {50, 30}, {{20, 30}, {30, 30}, {40, 30}, {50, 30}});
     // White AND the pixel is the pixel: only a combining operation that changes it shows.
@@ -150,7 +150,7 @@ class DrawPanelTest : public QObject {
 
   void applyPaintsTheWholeImageAndUndoes() {
     MakeDocument(*form_, 30, 20);
-    ClickShown(form_->draw);
+    ClickShown(form_->ToolButton(ToolDraw));
     ClickShown(draw_->DrawBack);  // black
     ClickShown(draw_->ImgDraw);
     QCOMPARE(WorkPixel(*form_, 0, 0), RGBColor(0, 0, 0));
@@ -164,8 +164,8 @@ class DrawPanelTest : public QObject {
   // Adjust paints through the same shapes: its routine, the Draw tool's geometry.
   void adjustAppliesInsideAFilledRectangle() {
     MakeDocument(*form_, 80, 60);
-    ClickShown(form_->adjust);
-    form_->TrackRed->SetPosition(100);
+    ClickShown(form_->ToolButton(ToolAdjust));
+    PanelAs<TAdjustPanel>(*form_->ToolPanel(ToolAdjust)).TrackRed->SetPosition(100);
     ChooseShape("Rectangle Filled");
     Drag({10, 10}, {30, 20}, {{20, 15}});
     QCOMPARE(WorkPixel(*form_, 20, 15), RGBColor(255, 15, 77));
@@ -176,9 +176,9 @@ class DrawPanelTest : public QObject {
   // Another button during a drag neither pops the menu, picks a colour nor ends the drag.
   void otherButtonsDuringADragAreIgnored() {
     MakeDocument(*form_, 100, 60);
-    ClickShown(form_->draw);
+    ClickShown(form_->ToolButton(ToolDraw));
     ChooseShape("Line");
-    const TColor back = form_->Editor.BackColor.Color;
+    const TColor back = form_->Editor().BackColor.Color;
     QWidget* vp = form_->Paint1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, At({10, 20}));
     QTest::mouseMove(vp, At({40, 20}));
@@ -186,8 +186,8 @@ class DrawPanelTest : public QObject {
     QTest::mouseClick(vp, Qt::RightButton, Qt::ControlModifier, At({40, 20}));
     QTest::qWait(20);
     QVERIFY(!form_->PMenu12->isVisible());
-    QCOMPARE(form_->Editor.BackColor.Color, back);
-    QCOMPARE(form_->Editor.OverlayMode, int{ovLine});
+    QCOMPARE(form_->Editor().BackColor.Color, back);
+    QCOMPARE(form_->Editor().OverlayMode, int{ovLine});
     QTest::mouseMove(vp, At({60, 20}));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, At({60, 20}));
     QCOMPARE(WorkPixel(*form_, 60, 20), kWhite);
@@ -202,14 +202,14 @@ class DrawPanelTest : public QObject {
   // A stroke whose release has not come ends when another picture replaces the document.
   void aNewDocumentEndsTheStrokeInProgress() {
     MakeDocument(*form_, 100, 60);
-    ClickShown(form_->draw);
+    ClickShown(form_->ToolButton(ToolDraw));
     QWidget* vp = form_->Paint1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, At({10, 10}));
     QTest::mouseMove(vp, At({30, 10}));
-    QVERIFY(form_->Stroke && form_->Stroke->Open());
+    QVERIFY(form_->Drag().Stroke && form_->Drag().Stroke->Open());
     MakeDocument(*form_, 300, 200);
-    QVERIFY(!form_->Stroke);
-    QCOMPARE(form_->Editor.OverlayMode, 0);
+    QVERIFY(!form_->Drag().Stroke);
+    QCOMPARE(form_->Editor().OverlayMode, 0);
     QTest::mouseMove(vp, At({250, 150}));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, At({250, 150}));
     QCOMPARE(WorkPixel(*form_, 250, 150), RGBColor(250, 150, 77));
@@ -218,7 +218,7 @@ class DrawPanelTest : public QObject {
   }
 
   void applyWithoutDocumentDoesNothing() {
-    ClickShown(form_->draw);
+    ClickShown(form_->ToolButton(ToolDraw));
     ClickShown(draw_->ImgDraw);
     QVERIFY(!form_->Document().HasDocument());
   }

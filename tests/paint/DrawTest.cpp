@@ -9,8 +9,8 @@
 
 #include "app/Document.h"
 #include "app/EditorState.h"
-#include "app/Random.h"
-#include "app/RubberBand.h"
+#include "base/Random.h"
+#include "paint/ShapeCodes.h"
 #include "paint/Draw.h"
 #include "paint/Shape.h"
 #include "paint/Stroke.h"

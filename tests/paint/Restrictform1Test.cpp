@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "widgets/ColorShape.h"
 #include "app/SDIAppForm.h"
 #include "paint/Restrictform1.h"
 #include "paint/Restrictions.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/EditorState.h"
-#include "app/Random.h"
+#include "base/Random.h"
 #include "paint/Restrictions.h"
 
 namespace korvane {

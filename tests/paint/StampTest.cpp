@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/Document.h"
-#include "app/Random.h"
+#include "base/Random.h"
 #include "app/XorCanvas.h"
 #include "paint/Stamp.h"
 

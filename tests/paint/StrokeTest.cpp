@@ -11,7 +11,7 @@
 
 #include "app/Document.h"
 #include "app/EditorState.h"
-#include "app/Random.h"
+#include "base/Random.h"
 #include "paint/Stroke.h"
 
 using namespace korvane;

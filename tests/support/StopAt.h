@@ -1,7 +1,7 @@
 // Progress that stops a long operation the way Escape does: when the given row is reported.
 #pragma once
 
-#include "app/Progress.h"
+#include "base/Progress.h"
 
 namespace korvane::test {
 

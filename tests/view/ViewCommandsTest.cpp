@@ -47,7 +47,7 @@ class TestViewCommands : public QObject {
       zooms << form_->Paint1->Zoom();
     }
     QCOMPARE(zooms, (QList<int>{50, 25, 12, 6, 6}));
-    QCOMPARE(form_->Editor.ZoomPercent, 6.25);
+    QCOMPARE(form_->Editor().ZoomPercent, 6.25);
     form_->ImgCtrlResetClick();
     zooms.clear();
     for (int k = 0; k < 5; ++k) {
@@ -84,7 +84,7 @@ class TestViewCommands : public QObject {
     QTest::keyClick(form_, Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(form_->Paint1->Zoom(), 100);
     QCOMPARE(form_->Paint1->ViewX(), 0);
-    QCOMPARE(form_->Editor.ZoomPercent, 100.0);
+    QCOMPARE(form_->Editor().ZoomPercent, 100.0);
     QTest::keyClick(form_, Qt::Key_Plus, Qt::ControlModifier);
     QCOMPARE(form_->Paint1->Zoom(), 200);
     QTest::keyClick(form_, Qt::Key_Minus, Qt::ControlModifier);
@@ -113,7 +113,7 @@ class TestViewCommands : public QObject {
     QTest::mouseClick(form_->fzoom, Qt::LeftButton);
     QCOMPARE(previewed, 500);
     QCOMPARE(form_->Paint1->Zoom(), 100);
-    QCOMPARE(form_->Editor.ZoomPercent, 100.0);
+    QCOMPARE(form_->Editor().ZoomPercent, 100.0);
     // OK keeps the slider's zoom.
     WhenModal([&](QWidget* dialog) {
       auto* form = static_cast<TZoomForm*>(dialog);
@@ -121,7 +121,7 @@ class TestViewCommands : public QObject {
       QTest::mouseClick(form->ZoomOK, Qt::LeftButton);
     });
     form_->fzoomClick();
-    QCOMPARE(form_->Editor.ZoomPercent, 250.0);
+    QCOMPARE(form_->Editor().ZoomPercent, 250.0);
     QCOMPARE(form_->Paint1->Zoom(), 250);
     QCOMPARE(form_->Paint1->ViewX(), 0);
   }
@@ -138,7 +138,7 @@ class TestViewCommands : public QObject {
     });
     form_->fzoomClick();
     QCOMPARE(form_->Paint1->Zoom(), 100);
-    QCOMPARE(form_->Editor.ZoomPercent, 800.0);
+    QCOMPARE(form_->Editor().ZoomPercent, 800.0);
     form_->ImgCtrlZoomInClick();
     QCOMPARE(form_->Paint1->Zoom(), 1600);
   }
@@ -159,7 +159,7 @@ class TestViewCommands : public QObject {
     form_->VRulerItemClick();
     QVERIFY(form_->RulerBoxH->isVisible());
     if (center) form_->ImgCtrlRePanClick();
-    form_->Editor.ZoomPercent = zoom;
+    form_->Editor().ZoomPercent = zoom;
     form_->Paint1->SetZoom(zoom);
     form_->Paint1->SetViewXY(37, 21);
     TVistelView* view = form_->Paint1;

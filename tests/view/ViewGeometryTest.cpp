@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "view/ViewGeometry.h"
 #include "view/ViewRender.h"
 

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 #include "view/Vistelview.h"
 
 using korvane::TDib;

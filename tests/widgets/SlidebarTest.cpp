@@ -8,6 +8,7 @@
 #include <set>
 
 #include "WidgetsTestSupport.h"
+#include "colour/Adjust.h"
 #include "widgets/Slidebar.h"
 #include "widgets/SlidebarModel.h"
 
@@ -286,7 +287,8 @@ void SlidebarTest::flashColour() {
 
 void SlidebarTest::focusedTrenchShowsFlashOfNewPosition() {
   QWidget window;
-  auto* bar = CreateColourTrack(&window, QStringLiteral("TrackRed"));
+  auto* bar = CreateColourTrack(&window, QStringLiteral("TrackRed"), korvane::kAdjustPercent,
+                               korvane::kAdjustPageStep);
   bar->SetOrientation(TSlideBar::orHorizontal);
   bar->setGeometry(10, 10, 140, 20);
   auto* other = new TSlideBar(&window);
@@ -319,7 +321,8 @@ void SlidebarTest::focusedTrenchShowsFlashOfNewPosition() {
 
 void SlidebarTest::colourTrackPreset() {
   QWidget parent;
-  TSlideBar* bar = CreateColourTrack(&parent, QStringLiteral("TrackGreen"));
+  TSlideBar* bar = CreateColourTrack(&parent, QStringLiteral("TrackGreen"),
+                                     korvane::kAdjustPercent, korvane::kAdjustPageStep);
   QCOMPARE(bar->parent(), &parent);
   QCOMPARE(bar->objectName(), QStringLiteral("TrackGreen"));
   QCOMPARE(bar->Min(), -100);

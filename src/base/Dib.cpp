@@ -1,4 +1,4 @@
-#include "app/Dibactions.h"
+#include "base/Dib.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,5 @@
-// The buttons of the narrow tool panels: as wide as the panel, 19 pixels high, small text.
+// The controls the tool panels share: buttons as wide as the panel, 19 pixels high, small text;
+// groups of them; and up-downs whose range and start come from a parameter's declaration.
 #pragma once
 
 #include <QBoxLayout>
@@ -9,9 +10,10 @@
 #include <QString>
 #include <QToolButton>
 
+#include <algorithm>
 #include <initializer_list>
 
-#include "colour/Bitshift.h"
+#include "base/Param.h"
 
 // A checkable one looks like a speed button: flat until pressed.
 inline QToolButton* PanelButton(QWidget* parent, const char* name, const QString& caption,
@@ -43,15 +45,18 @@ inline QButtonGroup* PanelChoice(QObject* owner, QBoxLayout* column,
   return group;
 }
 
-// The "Bit Shifting" up-down, -8..8 from 0; its edit field is named editName.
-inline QSpinBox* BitShiftSpin(QWidget* parent, const char* name, const char* editName) {
+// An up-down over the declared range, starting at the default; its edit field is named editName
+// and takes as many characters as the range needs.
+inline QSpinBox* ParamSpin(QWidget* parent, const korvane::TParamDecl& decl, const char* name,
+                           const char* editName) {
   auto* spin = new QSpinBox(parent);
   spin->setObjectName(name);
-  spin->setRange(korvane::kMinShiftBits, korvane::kMaxShiftBits);
-  spin->setValue(korvane::kDefaultShiftBits);
+  spin->setRange(decl.Min, decl.Max);
+  spin->setValue(decl.Default);
   if (auto* edit = spin->findChild<QLineEdit*>()) {
     edit->setObjectName(editName);
-    edit->setMaxLength(3);
+    const int width = std::max(QString::number(decl.Min).size(), QString::number(decl.Max).size());
+    edit->setMaxLength(static_cast<int>(width));
   }
   return spin;
 }

@@ -11,22 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "app/Status.h"
+#include "base/Color.h"
+#include "base/Status.h"
 
 namespace korvane {
-
-// A colour as the editor stores it: 0x00BBGGRR (red in the low byte).
-using TColor = std::uint32_t;
-
-constexpr TColor RGBColor(int r, int g, int b) {
-  return static_cast<TColor>((r & 255) | ((g & 255) << 8) | ((b & 255) << 16));
-}
-constexpr std::uint8_t RedOf(TColor c) { return static_cast<std::uint8_t>(c & 255); }
-constexpr std::uint8_t GreenOf(TColor c) { return static_cast<std::uint8_t>((c >> 8) & 255); }
-constexpr std::uint8_t BlueOf(TColor c) { return static_cast<std::uint8_t>((c >> 16) & 255); }
-
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clBlack = 0x000000;
 
 enum class TPixelFormat { pf1bit = 1, pf24bit = 24 };
 

@@ -1,0 +1,307 @@
+// The main window's file and edit commands: new, open, save, save as, revert, print,
+// preferences, the recent files and drops; undo and clear.
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/Dialogs.h"
+#include "app/GeneralParams.h"
+#include "app/SDIAppForm.h"
+#include "imageio/Vxopensavedlg.h"
+#include "paint/PaintTools.h"
+#include "view/Vistelview.h"
+#include "widgets/Rulerbox.h"
+
+using namespace korvane;
+
+namespace {
+
+constexpr const char* kNothingToSave = "Nothing loaded, nothing to save. Press any button. ";
+
+}  // namespace
+
+void TSDIAppForm::NewItemClick() {
+  const std::string remembered = editor_.CurrentFileName;
+  editor_.CurrentFileName = TempPictureName;
+  NewImage->exec();
+  bool ok = false;
+  if (NewImage->Accepted) {
+    {
+      TBusy busy(*this);
+      ok = LoadOrCreate(editor_.CurrentFileName, true);
+    }
+    if (ok) {
+      editor_.DocumentLoaded = true;
+      setWindowTitle(QString(CaptionText) + " - " + QString::fromStdString(editor_.CurrentFileName));
+      ShowDocumentSize();
+    } else {
+      // After the busy cursor: the message box needs the mouse.
+      Confirm("Error...",
+              newImageFailure_.isEmpty() ? QString(kWrongImageFormat) : newImageFailure_);
+      newImageFailure_.clear();
+    }
+  }
+  if (!ok) editor_.CurrentFileName = remembered;
+}
+
+void TSDIAppForm::ShowDocumentSize() {
+  SetStatusPanelText(2,
+                     QString("%1 * %2").arg(document_.ImageWidth()).arg(document_.ImageHeight()));
+}
+
+void TSDIAppForm::OpenItemClick() {
+  if (OpenDialog->Execute()) OpenFile(OpenDialog->GetFileName());
+}
+
+bool TSDIAppForm::OpenFile(const QString& fileName) {
+  // Progress lets events through; a drop or a timer must not start a second load inside one.
+  if (busy_ > 0) return false;
+  FormActivate();  // a file named at start may come before the window was ever active
+  const std::string remembered = editor_.CurrentFileName;
+  editor_.CurrentFileName = fileName.toStdString();
+  if (!LoadWithMessages(editor_.CurrentFileName)) {
+    editor_.CurrentFileName = remembered;
+    return false;
+  }
+  editor_.DocumentLoaded = true;
+  setWindowTitle(QString(CaptionText) + " - " + fileName);
+  ShowDocumentSize();
+  OpenDialog->SetInitialDir(QFileInfo(fileName).absolutePath());
+  RememberRecent(QFileInfo(fileName).absoluteFilePath());
+  return true;
+}
+
+void TSDIAppForm::SaveItemClick() {
+  if (!editor_.DocumentLoaded) {
+    Confirm("Error...", kNothingToSave);
+    return;
+  }
+  if (!Confirm("Save...", "Press OK to save all changes !")) return;
+  WriteDocument(QString::fromStdString(editor_.CurrentFileName));
+}
+
+void TSDIAppForm::SavAsItemClick() {
+  if (!editor_.DocumentLoaded) {
+    Confirm("Error...", kNothingToSave);
+    return;
+  }
+  if (!SaveDialog->Execute()) return;
+  const QString fileName = SaveDialog->GetFileName();
+  SaveDialog->SetInitialDir(QFileInfo(fileName).absolutePath());
+  // Named after the file only once it is written: a later Save or Revert must not reach a file
+  // that holds something else.
+  if (!WriteDocument(fileName)) return;
+  editor_.CurrentFileName = fileName.toStdString();
+  setWindowTitle(QString(CaptionText) + " - " + fileName);
+}
+
+bool TSDIAppForm::WriteDocument(const QString& fileName) {
+  if (busy_ > 0) return false;
+  ImageIO.Aborting = false;
+  bool written = false;
+  QString failure;
+  {
+    TBusy busy(*this);
+    TIOProgress progress(*this);
+    ImageIO.SetAttachedBitmap(&document_.WorkBitmap());
+    try {
+      written = ImageIO.SaveToFile(std::filesystem::path(fileName.toStdString()));
+    } catch (const std::exception& e) {
+      failure = QString::fromStdString(e.what());
+    }
+    ImageIO.SetAttachedBitmap(nullptr);
+  }
+  if (!failure.isEmpty())
+    Confirm("Error...", failure);
+  else if (!written && ImageIO.Aborting)
+    SetStatusPanelText(0, "Save stopped; the file is as it was.");
+  return written;
+}
+
+void TSDIAppForm::RevertItemClick() {
+  if (!Confirm("Revert...", "Press OK to lose all changes since your last save!")) return;
+  if (!LoadWithMessages(editor_.CurrentFileName)) return;
+  editor_.DocumentLoaded = true;
+  ShowDocumentSize();
+}
+
+void TSDIAppForm::PrintItemClick() {
+  Confirm("Printing...", "This feature will be available in final version!");
+}
+
+void TSDIAppForm::PreferencesItemClick() { GeneralParams->exec(); }
+
+bool TSDIAppForm::LoadWithMessages(const std::string& fileName) {
+  if (busy_ > 0) return false;
+  ImageIO.Aborting = false;
+  loadFailure_.clear();
+  QString failure;
+  {
+    TBusy busy(*this);
+    if (document_.HasDocument()) RefreshView();
+    TIOProgress progress(*this);
+    try {
+      if (LoadOrCreate(fileName, false)) return true;
+      if (!ImageIO.Aborting) failure = loadFailure_.isEmpty() ? kWrongImageFormat : loadFailure_;
+    } catch (const std::exception& e) {
+      // The component's own words; the document is untouched.
+      failure = QString::fromStdString(e.what());
+    }
+  }
+  // Only once the busy cursor is gone: the message box needs the mouse.
+  if (failure.isEmpty())
+    SetStatusPanelText(0, "Loading stopped.");
+  else
+    Confirm("Error...", failure);
+  return false;
+}
+
+bool TSDIAppForm::LoadFile(const std::string& fileName) {
+  TDib picture;
+  ImageIO.SetAttachedBitmap(&picture);
+  bool loaded = false;
+  try {
+    loaded = ImageIO.LoadFromFile(std::filesystem::path(fileName));
+  } catch (...) {
+    ImageIO.SetAttachedBitmap(nullptr);
+    throw;
+  }
+  ImageIO.SetAttachedBitmap(nullptr);
+  if (!loaded || picture.Empty()) return false;
+  // Black-and-white files open as a 24-bit picture in their two colours.
+  if (picture.PixelFormat() == TPixelFormat::pf1bit) {
+    TDib wide;
+    if (const TStatus s = ConvertTo24Bit(picture, wide); !s) {
+      loadFailure_ = QString::fromStdString(s.message());
+      return false;
+    }
+    picture = std::move(wide);
+  }
+  CloseStroke(*this);
+  if (const TStatus s = document_.LoadOrCreate(std::move(picture)); !s) {
+    loadFailure_ = QString::fromStdString(s.message());
+    return false;
+  }
+  AfterDocumentReplaced();
+  return true;
+}
+
+void TSDIAppForm::ReportIOProgress(int percent) {
+  if (progress_.ReportProgress(std::clamp(percent, 1, 99), 100)) ImageIO.Aborting = true;
+}
+
+// The codecs report from wherever they start; the status text is taken and given back here.
+TSDIAppForm::TIOProgress::TIOProgress(TSDIAppForm& form) : form_(form) {
+  form_.progress_.ReportProgress(0, 100);
+}
+
+TSDIAppForm::TIOProgress::~TIOProgress() { form_.progress_.ReportProgress(100, 100); }
+
+void TSDIAppForm::RememberRecent(const QString& fileName) {
+  recentFiles_.removeAll(fileName);
+  recentFiles_.prepend(fileName);
+  constexpr int kRecentCount = 8;
+  while (recentFiles_.size() > kRecentCount) recentFiles_.removeLast();
+  RebuildRecentMenu();
+}
+
+void TSDIAppForm::RebuildRecentMenu() {
+  RecentMenu->clear();
+  for (int i = 0; i < recentFiles_.size(); ++i) {
+    const QString fileName = recentFiles_[i];
+    QAction* a = RecentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(fileName));
+    connect(a, &QAction::triggered, this, [this, fileName] { OpenFile(fileName); });
+  }
+  RecentMenu->setEnabled(!recentFiles_.isEmpty());
+}
+
+namespace {
+// The one local image file a drag carries, or nothing.
+QString DroppedImage(const QMimeData* mime) {
+  if (!mime->hasUrls() || mime->urls().size() != 1) return {};
+  const QUrl url = mime->urls().front();
+  if (!url.isLocalFile()) return {};
+  static const QStringList kExtensions = {"jpg", "jpeg", "gif", "tif", "tiff", "pcx", "png", "bmp"};
+  const QString file = url.toLocalFile();
+  return kExtensions.contains(QFileInfo(file).suffix().toLower()) ? file : QString();
+}
+}  // namespace
+
+void TSDIAppForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (busy_ == 0 && !DroppedImage(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TSDIAppForm::dropEvent(QDropEvent* event) {
+  const QString file = DroppedImage(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  // Not inside the drop: the message box must not run in the drag's event loop.
+  QTimer::singleShot(0, this, [this, file] { OpenFile(file); });
+}
+
+
+bool TSDIAppForm::LoadOrCreate(const std::string& fileName, bool isNew) {
+  if (!isNew) return LoadFile(fileName);
+  const TColor background = NewImageBackground(NewImage->BackgroundIndex, editor_.ForeColor.Color,
+                                                editor_.BackColor.Color);
+  CloseStroke(*this);
+  const TStatus status =
+      document_.LoadOrCreate(NewImage->ImageWidth(), NewImage->ImageHeight(), background);
+  if (!status) {
+    newImageFailure_ = QString::fromStdString(status.message());
+    return false;
+  }
+  AfterDocumentReplaced();
+  return true;
+}
+
+void TSDIAppForm::AfterDocumentReplaced() {
+  Paint1->SetBitmap(&document_.WorkBitmap());
+  SetZoomPercent(100.0);
+  Paint1->SetViewXY(0, 0);
+  Paint1->SetBackGround(palette().color(QPalette::Button));
+  SetStatusPanelText(3, "Contour: OFF");
+  RulerBoxH->SetViewMin(0);
+  RulerBoxH->SetViewMax(document_.ImageWidth());
+  RulerBoxH->SetViewPos(0);
+  RulerBoxV->SetViewMin(0);
+  RulerBoxV->SetViewMax(document_.ImageHeight());
+  RulerBoxV->SetViewPos(0);
+  RulersFollowView();
+  RefreshView();
+}
+
+
+void TSDIAppForm::UndoItemClick() {
+  if (!document_.HasDocument()) return;
+  CloseStroke(*this);
+  const int width = document_.ImageWidth(), height = document_.ImageHeight();
+  document_.Undo();
+  if (editor_.RoiShown) {
+    editor_.OverlayMode = 0;
+    editor_.RoiShown = false;
+  }
+  if (document_.ImageWidth() != width || document_.ImageHeight() != height) {
+    Paint1->SetBitmap(&document_.WorkBitmap());
+    SetZoomPercent(100.0);
+    ShowDocumentSize();
+  }
+  RefreshView();
+}
+
+void TSDIAppForm::ClearItemClick() {
+  if (!document_.HasDocument()) return;
+  CloseStroke(*this);
+  document_.ClearImage(editor_.BackColor.Color);
+  SetStatusPanelText(3, "Contour: OFF");
+  RefreshView();
+}
+

@@ -1,0 +1,448 @@
+// The main window's speed buttons, colour panel, menus, popups and status bar, and the commands
+// of the popups, the colour panel and the settings dialogs.
+#include <QActionGroup>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QHBoxLayout>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include "app/Dialogs.h"
+#include "app/GeneralParams.h"
+#include "app/Glyphs.h"
+#include "app/SDIAppForm.h"
+#include "app/Toolform1.h"
+#include "app/Tutorial.h"
+#include "app/UserFiles.h"
+#include "colour/Channelform1.h"
+#include "paint/Brushform1.h"
+#include "paint/Restrictform1.h"
+#include "widgets/ColorShape.h"
+#include "widgets/FrameworkColor.h"
+
+using namespace korvane;
+
+namespace {
+
+// Adds a radio group of items (a "-" is a separator) with the given tags.
+QActionGroup* AddRadioItems(QMenu* menu, const QStringList& captions, const QList<int>& tags) {
+  auto* group = new QActionGroup(menu);
+  group->setExclusive(true);
+  int k = 0;
+  for (const QString& caption : captions) {
+    if (caption == "-") {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* item = menu->addAction(caption);
+    item->setCheckable(true);
+    item->setData(tags.isEmpty() ? k : tags.value(k));
+    group->addAction(item);
+    if (k == 0) item->setChecked(true);
+    ++k;
+  }
+  return group;
+}
+
+
+// Hints carry the tooltip and an empty long hint, as "text|".
+QString Hint(const char* tooltip) { return QString::fromUtf8(tooltip) + "|"; }
+
+}  // namespace
+
+void TSDIAppForm::BuildSpeedPanel() {
+  SpeedPanel = new QWidget(this);
+  SpeedPanel->setObjectName("SpeedPanel");
+  SpeedPanel->setFixedHeight(29);
+  auto* row = new QHBoxLayout(SpeedPanel);
+  row->setContentsMargins(2, 2, 2, 2);
+  row->setSpacing(0);
+  struct Button {
+    QToolButton** field;
+    const char* name;
+    const char* tooltip;
+    void (TSDIAppForm::*handler)();
+  };
+  const Button buttons[] = {
+      {&createnew, "createnew", "New", &TSDIAppForm::NewItemClick},
+      {&open, "open", "Open", &TSDIAppForm::OpenItemClick},
+      {&save, "save", "Save", &TSDIAppForm::SaveItemClick},
+      {&saveas, "saveas", "Save As", &TSDIAppForm::SavAsItemClick},
+      {&printer, "printer", "Print", &TSDIAppForm::PrintItemClick},
+      {&fonts, "fonts", "Font", &TSDIAppForm::fontsClick},
+      {&undo, "undo", "Undo", &TSDIAppForm::UndoItemClick},
+      {&revert, "revert", "Revert", &TSDIAppForm::RevertItemClick},
+      {&zoomin, "zoomin", "Zoom in", &TSDIAppForm::ImgCtrlZoomInClick},
+      {&zoomout, "zoomout", "Zoom out", &TSDIAppForm::ImgCtrlZoomOutClick},
+      {&fzoom, "fzoom", "Zoom floating", &TSDIAppForm::fzoomClick},
+      {&repan, "repan", "Center image on/off", &TSDIAppForm::ImgCtrlRePanClick},
+      {&brushes, "brushes", "Brushes", &TSDIAppForm::brushesClick},
+      {&restrict, "restrict", "Restrictions", &TSDIAppForm::restrictClick},
+      {&channels, "channels", "Transparency & channels", &TSDIAppForm::channelsClick},
+      {&conture, "conture", "Contour", &TSDIAppForm::contureClick},
+      {&adraw, "adraw", "Autobrush parameters", &TSDIAppForm::adrawClick},
+      {&shadow, "shadow", "Shadow settings", &TSDIAppForm::shadowClick},
+      {&panic, "panic", "Panic button", &TSDIAppForm::panicClick},
+  };
+  for (const Button& b : buttons) {
+    auto* button = new QToolButton(SpeedPanel);
+    button->setObjectName(b.name);
+    button->setFixedSize(25, 25);
+    button->setIconSize(QSize(20, 20));
+    button->setIcon(SpeedGlyph(b.name));
+    button->setAutoRaise(true);
+    button->setToolTip(b.tooltip);
+    button->setStatusTip(Hint(b.tooltip));
+    connect(button, &QToolButton::clicked, this, b.handler);
+    *b.field = button;
+    row->addWidget(button);
+  }
+  row->addStretch();
+}
+
+void TSDIAppForm::BuildColorPanel() {
+  ColorPan = new QFrame(Panel1);
+  ColorPan->setObjectName("ColorPan");
+  ColorPan->setFixedSize(49, 162);
+  ColorBack = new TColorShape(ColorPan);
+  ColorBack->setObjectName("ColorBack");
+  ColorBack->setGeometry(16, 20, 30, 30);
+  ColorBack->SetColor(Qt::black);
+  ColorBack->setToolTip("Click to choose background color");
+  ColorBack->setStatusTip(Hint("Click to choose background color"));
+  ColorForg = new TColorShape(ColorPan);
+  ColorForg->setObjectName("ColorForg");
+  ColorForg->setGeometry(3, 4, 30, 30);
+  ColorForg->SetColor(Qt::white);
+  ColorForg->setToolTip("Click to choose foreground color");
+  ColorForg->setStatusTip(Hint("Click to choose foreground color"));
+  ReverseFB = new QToolButton(ColorPan);
+  ReverseFB->setObjectName("ReverseFB");
+  ReverseFB->setText("R");
+  ReverseFB->setGeometry(3, 36, 12, 14);
+  QFont bold = font();
+  bold.setBold(true);
+  ReverseFB->setFont(bold);
+  ReverseFB->setStyleSheet("QToolButton { color: red; }");
+  ReverseFB->setAutoRaise(true);
+  ReverseFB->setToolTip("Click to revert colors");
+  ReverseFB->setStatusTip(Hint("Click to revert colors"));
+  const auto label = [this](const char* name, const char* text, int top) {
+    auto* l = new QLabel(text, ColorPan);
+    l->setObjectName(name);
+    l->setGeometry(3, top, 45, 14);
+    return l;
+  };
+  ColorRed = label("ColorRed", "R: 0", 56);
+  ColorGreen = label("ColorGreen", "G: 0", 72);
+  ColorBlue = label("ColorBlue", "B: 0", 88);
+  ColorPass = new TColorShape(ColorPan);
+  ColorPass->setObjectName("ColorPass");
+  ColorPass->setGeometry(3, 108, 43, 48);
+  ColorPass->SetColor(palette().color(QPalette::Button));
+
+  ColorForg->OnMouseDown = [this](QMouseEvent*) { ColorForgMouseDown(); };
+  ColorBack->OnMouseDown = [this](QMouseEvent*) { ColorBackMouseDown(); };
+  connect(ReverseFB, &QToolButton::clicked, this, &TSDIAppForm::ReverseFBClick);
+}
+
+void TSDIAppForm::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu");
+  const auto item = [this](QMenu* menu, const QString& caption, void (TSDIAppForm::*handler)(),
+                           const char* name) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, handler);
+    return a;
+  };
+  QMenu* file = bar->addMenu("&File");
+  NewItem = item(file, "&New...", &TSDIAppForm::NewItemClick, "NewItem");
+  OpenItem = item(file, "&Open...", &TSDIAppForm::OpenItemClick, "OpenItem");
+  SaveItem = item(file, "&Save", &TSDIAppForm::SaveItemClick, "SaveItem");
+  SavAsItem = item(file, "Save &As...", &TSDIAppForm::SavAsItemClick, "SavAsItem");
+  RevertItem = item(file, "&Revert", &TSDIAppForm::RevertItemClick, "RevertItem");
+  RecentMenu = file->addMenu("Open &Recent");
+  RecentMenu->setObjectName("RecentMenu");
+  RecentMenu->setEnabled(false);
+  file->addSeparator();
+  PrintItem = item(file, "Print", &TSDIAppForm::PrintItemClick, "PrintItem");
+  file->addSeparator();
+  PreferencesItem =
+      item(file, "Preferences...", &TSDIAppForm::PreferencesItemClick, "PreferencesItem");
+  file->addSeparator();
+  ExitItem = item(file, "E&xit", &TSDIAppForm::ExitItemClick, "ExitItem");
+  ExitItem->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+
+  QMenu* edit = bar->addMenu("&Edit");
+  UndoItem = item(edit, "&Undo", &TSDIAppForm::UndoItemClick, "UndoItem");
+  edit->addSeparator();
+  CClipItem = item(edit, "Copy image to clipboard", &TSDIAppForm::CClipItemClick, "CClipItem");
+  EClipItem = item(edit, "Empty clipboard", &TSDIAppForm::EClipItemClick, "EClipItem");
+  edit->addSeparator();
+  ClearItem = item(edit, "Clear Image", &TSDIAppForm::ClearItemClick, "ClearItem");
+
+  QMenu* settings = bar->addMenu("Settings");
+  BrushesItem = item(settings, "Brush specifications...", &TSDIAppForm::brushesClick, "BrushesItem");
+  RestrictItem = item(settings, "Restrictions... ", &TSDIAppForm::restrictClick, "RestrictItem");
+  // A doubled ampersand shows one.
+  ChannelsItem =
+      item(settings, "Transparency && channels...", &TSDIAppForm::channelsClick, "ChannelsItem");
+  ContureItem = item(settings, "Contour definition...", &TSDIAppForm::contureClick, "ContureItem");
+  AdrawItem = item(settings, "Autobrush parameters...", &TSDIAppForm::adrawClick, "AdrawItem");
+
+  QMenu* view = bar->addMenu("View");
+  ScrollItem = item(view, "&Scroll bars", &TSDIAppForm::ScrollItemClick, "ScrollItem");
+  HRulerItem = item(view, "&Horizontal ruller", &TSDIAppForm::HRulerItemClick, "HRulerItem");
+  VRulerItem = item(view, "&Vertical ruller", &TSDIAppForm::VRulerItemClick, "VRulerItem");
+  for (QAction* a : {ScrollItem, HRulerItem, VRulerItem}) a->setCheckable(true);
+  view->addSeparator();
+  ZoomInMenu = view->addMenu("Zoom In");
+  ZoomOutMenu = view->addMenu("Zoom Out");
+  const auto ratios = [this](QMenu* menu, const QStringList& captions, const QList<int>& tags) {
+    for (int k = 0; k < captions.size(); ++k) {
+      QAction* a = menu->addAction(captions[k]);
+      a->setData(tags[k]);
+      connect(a, &QAction::triggered, this, [this, a] { ImgCtrlZoom(a); });
+    }
+  };
+  ratios(ZoomInMenu, {"1:2", "1:3", "1:4", "1:5"}, {200, 300, 400, 500});
+  ratios(ZoomOutMenu, {"2:1", "3:1", "4:1", "5:1"}, {50, 33, 25, 20});
+  ZoomResetItem = item(view, "Reset to 1:1", &TSDIAppForm::ImgCtrlResetClick, "ZoomResetItem");
+  ZoomFloatItem = item(view, "Float zooming...", &TSDIAppForm::fzoomClick, "ZoomFloatItem");
+  CenterItem = item(view, "Toggle center image", &TSDIAppForm::ImgCtrlRePanClick, "CenterItem");
+  // The usual viewer keys, beside the menu's own commands.
+  const auto shortcut = [this](const QList<QKeySequence>& keys, void (TSDIAppForm::*handler)()) {
+    auto* a = new QAction(this);
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+    connect(a, &QAction::triggered, this, handler);
+    addAction(a);
+  };
+  shortcut({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+           &TSDIAppForm::ImgCtrlZoomInClick);
+  shortcut({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, &TSDIAppForm::ImgCtrlZoomOutClick);
+  shortcut({QKeySequence(Qt::CTRL | Qt::Key_0)}, &TSDIAppForm::ImgCtrlResetClick);
+
+  QMenu* help = bar->addMenu("&Help");
+  About1 = item(help, "&About...", &TSDIAppForm::About1Click, "About1");
+  Tutorial1 = item(help, "&Tutorial", &TSDIAppForm::Tutorial1Click, "Tutorial1");
+}
+
+void TSDIAppForm::BuildPopups() {
+  const auto popup = [this](const char* name) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(name);
+    return menu;
+  };
+  PMenu11 = popup("PMenu11");
+  AddRadioItems(PMenu11,
+                {"Free Hand (connected)", "-", "Apply on Contour", "Automatic brushing", "-",
+                 "Free Handed Circles"},
+                {});
+  connect(PMenu11, &QMenu::triggered, this, &TSDIAppForm::P11Click);
+
+  PMenu12 = popup("PMenu12");
+  AddRadioItems(PMenu12,
+                {"Free Hand", "Line", "Rectangle Outlined", "Rectangle Filled", "Ellipse Outlined",
+                 "Ellipse Filled", "Text", "Circle Outlined", "Circle Filled", "-",
+                 "Apply on Contour ", "-", "Free Handed Circles"},
+                {});
+  connect(PMenu12, &QMenu::triggered, this, &TSDIAppForm::P12Click);
+
+  PMenu13 = popup("PMenu13");
+  AddRadioItems(PMenu13,
+                {"Soften", "Blur", "Sharpen", "Sharpen +", "Emboss Horizontal", "Emboss Vertical",
+                 "Sobel Edges Horizontal", "Sobel Edges Vertical", "Top Hat", "Grease",
+                 "Closest Color", "Focus", "UnFocus", "Graver Up", "Graver Down",
+                 "Durer Horizontal", "Durer Vertical", "MinMax", "Contour Difference",
+                 "Bevel Horizontal", "Bevel Vertical", "Nylon Raster", "Pencil Scratch",
+                 "Full Multiply", "Metal Plate"},
+                {});
+  connect(PMenu13, &QMenu::triggered, this, &TSDIAppForm::P13Click);
+
+  PMenu14 = popup("PMenu14");
+  AddRadioItems(PMenu14,
+                {"Blur 7x7", "Sharpen+ 7x7", "Grease 7x7", "Litograph 5x5",
+                 "Structure Horizontal 7x7", "Structure Vertical 7x7", "Gaussian 7x7",
+                 "Top-Hat 7x7", "Variance 7x7", "Psychedelic Distillation  4x5", "Contour 7x7 "},
+                {});
+  connect(PMenu14, &QMenu::triggered, this, &TSDIAppForm::P14Click);
+
+  // The user-filter popups are filled from the user directory at run time.
+  PMenu15 = popup("PMenu15");
+  connect(PMenu15, &QMenu::triggered, this, &TSDIAppForm::P15Click);
+  PMenu16 = popup("PMenu16");
+  connect(PMenu16, &QMenu::triggered, this, &TSDIAppForm::P16Click);
+
+  PMenu17 = popup("PMenu17");
+  QMenu* method = PMenu17->addMenu("Warp method");
+  AddRadioItems(method, {"Perspective", "Bilinear"}, {0, 1});
+  connect(method, &QMenu::triggered, this, &TSDIAppForm::P170Click);
+  QMenu* movement = PMenu17->addMenu("Movement settings");
+  AddRadioItems(movement,
+                {"Free points", "X length fixed", "Y length fixed", "X mirror", "Y mirror",
+                 "Diagonal mirror", "All points fixed"},
+                {1, 2, 3, 4, 5, 6, 7});
+  connect(movement, &QMenu::triggered, this, &TSDIAppForm::P171Click);
+  PMenu17->addSeparator();
+  QAction* reset = PMenu17->addAction("Set ROI to image");
+  connect(reset, &QAction::triggered, this, &TSDIAppForm::WROIReset);
+  PMenu17->addSeparator();
+  for (const auto& [caption, tag] : {std::pair{"Apply", 0}, std::pair{"Apply Full House", 1}}) {
+    QAction* a = PMenu17->addAction(caption);
+    a->setData(tag);
+    connect(a, &QAction::triggered, this, [this, a] { WROIApply(a); });
+  }
+
+  PMenu18 = popup("PMenu18");
+  AddRadioItems(PMenu18, {"Normal", "* 2", "* 3", "* 4", "* 8", "1 / 2", "1 / 3", "1 / 4", "1 / 8"},
+                {1, 2, 3, 4, 8, -2, -3, -4, -8});
+  connect(PMenu18, &QMenu::triggered, this, &TSDIAppForm::P18Click);
+}
+
+void TSDIAppForm::BuildStatusBar() {
+  StatusBar = statusBar();
+  StatusBar->setObjectName("StatusBar");
+  StatusBar->setSizeGripEnabled(false);
+  StatusBar->setFixedHeight(19);
+  constexpr int widths[6] = {150, 100, 80, 100, 65, 50};
+  const char* initial[6] = {"Korvane_24 running....", "X =  Y =", "", "Conture OFF ",
+                            "Restrict 0", ""};
+  for (int k = 0; k < 6; ++k) {
+    auto* panel = new QLabel(initial[k], StatusBar);
+    panel->setObjectName(QString("StatusPanel%1").arg(k));
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setContentsMargins(2, 0, 2, 0);
+    // The last panel takes the rest of the bar.
+    if (k < 5)
+      panel->setFixedWidth(widths[k]);
+    else
+      panel->setMinimumWidth(widths[k]);
+    StatusBar->addWidget(panel, k == 5 ? 1 : 0);
+    StatusPanels[static_cast<std::size_t>(k)] = panel;
+  }
+}
+
+QString TSDIAppForm::StatusPanelText(int panel) const {
+  return StatusPanels[static_cast<std::size_t>(panel)]->text();
+}
+
+void TSDIAppForm::SetStatusPanelText(int panel, const QString& text) {
+  StatusPanels[static_cast<std::size_t>(panel)]->setText(text);
+}
+
+
+// --- popups --------------------------------------------------------------------------------
+
+void TSDIAppForm::P11Click(QAction* item) {
+  if (item->text() == "Apply on Contour" && document_.HasDocument()) {
+    std::uint8_t* mask = document_.MaskPixels();
+    document_.CopyPlane(mask, mask, ContourPlane, StampPlane);
+  }
+}
+
+void TSDIAppForm::P12Click(QAction*) { UpdateShapeText(PMenu12); }
+void TSDIAppForm::P13Click(QAction*) {}
+void TSDIAppForm::P14Click(QAction*) {}
+void TSDIAppForm::P15Click(QAction*) {}
+void TSDIAppForm::P16Click(QAction*) {}
+void TSDIAppForm::P170Click(QAction* item) { editor_.RoiWarpMethod = item->data().toInt(); }
+void TSDIAppForm::P171Click(QAction* item) { editor_.RoiMoveMode = item->data().toInt(); }
+void TSDIAppForm::P18Click(QAction* item) { editor_.BumpMultiplier = item->data().toInt(); }
+void TSDIAppForm::WROIReset() {}
+void TSDIAppForm::WROIApply(QAction*) {}
+
+// --- colours -------------------------------------------------------------------------------
+
+void TSDIAppForm::SetForeColor(TColor color) {
+  SetColorRecord(editor_.ForeColor, color);
+  ColorForg->SetColor(FrameworkColor(color));
+}
+
+void TSDIAppForm::SetBackColor(TColor color) {
+  SetColorRecord(editor_.BackColor, color);
+  ColorBack->SetColor(FrameworkColor(color));
+}
+
+void TSDIAppForm::ColorForgMouseDown() {
+  const QColor chosen = QColorDialog::getColor(ColorForg->Color(), this);
+  if (chosen.isValid()) SetForeColor(ToFrameworkColor(chosen));
+}
+
+void TSDIAppForm::ColorBackMouseDown() {
+  const QColor chosen = QColorDialog::getColor(ColorBack->Color(), this);
+  if (chosen.isValid()) SetBackColor(ToFrameworkColor(chosen));
+}
+
+void TSDIAppForm::ReverseFBClick() {
+  std::swap(editor_.ForeColor, editor_.BackColor);
+  ColorForg->SetColor(FrameworkColor(editor_.ForeColor.Color));
+  ColorBack->SetColor(FrameworkColor(editor_.BackColor.Color));
+}
+
+// --- dialogs and commands ------------------------------------------------------------------
+
+bool TSDIAppForm::Confirm(const QString& title, const QString& message) {
+  return WngForm->Ask(title, message);
+}
+
+void TSDIAppForm::brushesClick() {
+  PlaceUnderButton(BrushForm, brushes);
+  BrushForm->exec();
+}
+void TSDIAppForm::restrictClick() {
+  PlaceUnderButton(RestrictForm, restrict);
+  RestrictForm->exec();
+}
+
+void TSDIAppForm::CentreUnderButton(QDialog* dialog, QWidget* button) {
+  const QPoint origin = frameGeometry().topLeft();
+  dialog->adjustSize();
+  dialog->move(origin.x() + button->x() - dialog->frameGeometry().width() / 2, origin.y() + 43);
+}
+
+void TSDIAppForm::channelsClick() {
+  CentreUnderButton(ChannelForm, channels);
+  ChannelForm->exec();
+}
+void TSDIAppForm::contureClick() {}
+void TSDIAppForm::adrawClick() {}
+void TSDIAppForm::shadowClick() {}
+
+void TSDIAppForm::fontsClick() {
+  bool accepted = false;
+  const QFont chosen = QFontDialog::getFont(&accepted, CanvasFont, this);
+  if (accepted && document_.HasDocument()) CanvasFont = chosen;
+}
+
+void TSDIAppForm::panicClick() {
+  if (!Confirm("Reset all...", "Press OK to set all parameters to default!")) return;
+  DefaultBrushDialog(editor_.BrushDialog);
+  ApplyBrushDialog(editor_.BrushDialog, editor_.Brush);
+  RestrictForm->Default();
+  RestrictForm->OK();
+  ChannelForm->Chann_defClick();
+  ChannelForm->Chann_OKClick();
+}
+
+void TSDIAppForm::ExitItemClick() { close(); }
+
+void TSDIAppForm::CClipItemClick() {}
+
+void TSDIAppForm::EClipItemClick() { QGuiApplication::clipboard()->clear(); }
+
+
+void TSDIAppForm::About1Click() { AboutBox->About1Click(); }
+void TSDIAppForm::Tutorial1Click() { TutorialBox->Tutorial1Click(GeneralParams->TutorialDir); }
+
+void TSDIAppForm::RebuildUserLists() {
+  // The popups' own connections run P15Click and P16Click; the table editor comes later.
+  ::RebuildUserLists(*ToolForm, GeneralParams->UserFilterDir, {PMenu15, PMenu16, {}, {}, {}});
+}
+

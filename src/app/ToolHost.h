@@ -1,0 +1,59 @@
+// What the main window offers the tools. Tool panels, tool dialogs and the tools' mouse handlers
+// receive this host and never the main window: the document and the editor's state, progress,
+// running a command busy, repainting, the shape popup's choice, and the state of a drag.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/Document.h"
+#include "app/EditorState.h"
+#include "app/RubberBand.h"
+#include "base/Geometry.h"
+#include "base/Progress.h"
+#include "paint/Stroke.h"
+
+class QMenu;
+class QWidget;
+class TVistelView;
+
+namespace korvane {
+
+// What lives from a press to its release: the stroke being painted and the rubber band; and the
+// region outline, which stays between drags.
+struct TDragState {
+  std::unique_ptr<TStroke> Stroke;
+  bool StrokeUsesScratch = false;  // the scratch image's pixels go with the stroke
+  TRubberBand Rubber;
+  TRoiPoints RoiPoints{};
+};
+
+}  // namespace korvane
+
+class IToolHost {
+ public:
+  virtual ~IToolHost() = default;
+
+  virtual korvane::TDocument& Document() = 0;
+  virtual korvane::TEditorState& Editor() = 0;
+  // What long operations report to; Escape stops them.
+  virtual korvane::IProgress& Progress() = 0;
+  // A command that changes the picture: hourglass, all input but Escape held back while it runs,
+  // then the view repainted.
+  virtual void RunBusy(const std::function<void()>& command) = 0;
+  virtual void RefreshView() = 0;
+  // Repaints the part of the view that shows an image rectangle (y down from the top).
+  virtual void RefreshRect(const korvane::TRectI& imageRect) = 0;
+
+  // The shape chosen in the shape popup: its code (the two-colour column when asked), and
+  // whether it is "Free Handed Circles".
+  virtual int ShapeCode(bool twoColor) const = 0;
+  virtual bool FreeHandedCircles() const = 0;
+
+  virtual korvane::TDragState& Drag() = 0;
+  virtual TVistelView& View() = 0;
+  // The popups PMenu11 .. PMenu18 by number; null for others.
+  virtual QMenu* Popup(int number) = 0;
+  // The parent of the tools' dialogs and message boxes.
+  virtual QWidget* DialogParent() = 0;
+};

@@ -1,0 +1,67 @@
+#include "app/ToolTable.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/EditorState.h"
+#include "colour/AdjustPanel.h"
+#include "colour/ShiftPanel.h"
+#include "paint/DrawPanel.h"
+#include "paint/PaintTools.h"
+#include "selection/MoverTools.h"
+#include "warp/WarpTools.h"
+
+using namespace korvane;
+
+namespace {
+
+constexpr int kNarrow = kNarrowPanelWidth;
+constexpr int kWide = kWidePanelWidth;
+constexpr TToolPopup kShapes = TToolPopup::Shapes;
+
+constexpr std::array kTools = {
+    TToolEntry{.Code = ToolAdjust, .Button = "adjust", .Caption = "Adjust", .Panel = "AdjPan",
+               .PanelWidth = kNarrow, .StatusText = "Adjust RGB colors ...", .Popup = kShapes,
+               .Build = &BuildAdjustPanel, .Capture = &AdjCapture},
+    TToolEntry{.Code = ToolColors, .Button = "exch", .Caption = "Colors", .Panel = "ExchPan",
+               .PanelWidth = kNarrow, .StatusText = "Color manipulation ...", .Popup = kShapes},
+    TToolEntry{.Code = ToolImgCtrl, .Button = "move", .Caption = "ImgCtrl", .Panel = "MovPan",
+               .PanelWidth = kNarrow, .StatusText = "Image Control actions ...",
+               .Popup = kShapes, .Press = &MoverPress, .Move = &MoverMove, .Release = &MoverUp,
+               .Hide = &MoverHide},
+    TToolEntry{.Code = ToolWarp, .Button = "warp", .Caption = "Warp", .Panel = "WarpPan",
+               .PanelWidth = kNarrow, .StatusText = "Image warping ...",
+               .Popup = TToolPopup::None, .Press = &WarpPress, .Move = &WarpMove,
+               .Release = &WarpRelease, .HandCursor = &RoiNearCorner},
+    TToolEntry{.Code = ToolShift, .Button = "shifter", .Caption = "Shift", .Panel = "ShiftPan",
+               .PanelWidth = kNarrow, .StatusText = "Shift combining ...", .Popup = kShapes,
+               .Build = &BuildShiftPanel, .Capture = &ShiftCapture},
+    TToolEntry{.Code = ToolFilterA, .Button = "filter3", .Caption = "FilterA", .Panel = "Flt3Pan",
+               .PanelWidth = kNarrow, .StatusText = "Apply 3x3 filters ...", .Popup = kShapes},
+    TToolEntry{.Code = ToolRetouch, .Button = "retouch", .Caption = "Rtch", .Panel = "RtchPan",
+               .PanelWidth = kNarrow, .StatusText = "Retouch tools ...",
+               .Popup = TToolPopup::Retouch, .Press = &RetouchPress, .Move = &RetouchMove,
+               .Release = &RetouchRelease},
+    TToolEntry{.Code = ToolDraw, .Button = "draw", .Caption = "Draw", .Panel = "DrawPan",
+               .PanelWidth = kNarrow, .StatusText = "Drawing ...", .Popup = kShapes,
+               .Build = &BuildDrawPanel, .Capture = &DrawCapture},
+    TToolEntry{.Code = ToolFilterB, .Button = "IPLfilt", .Caption = "FilterB", .Panel = "IPLPan1",
+               .PanelWidth = kNarrow, .StatusText = "IPL Filters ...", .Popup = kShapes},
+    // The tabs' tools, in tab order.
+    TToolEntry{.Code = ToolConvolve7x7, .Caption = "Convolve7x7", .Panel = "Flt7Pan",
+               .PanelWidth = kWide, .StatusText = "Convolve 7x7 ...", .Popup = kShapes},
+    TToolEntry{.Code = ToolColorTwist, .Caption = "ColorTwist", .Panel = "TwistPan",
+               .PanelWidth = kWide, .StatusText = "Color Twist ...", .Popup = kShapes},
+    TToolEntry{.Code = ToolHistogram, .Caption = "Histogram", .Panel = "HistoPan",
+               .PanelWidth = kWide, .StatusText = "Histogram & stretching...", .Popup = kShapes},
+};
+
+}  // namespace
+
+std::span<const TToolEntry> ToolTable() { return kTools; }
+
+const TToolEntry* FindTool(int code) {
+  const auto it = std::find_if(kTools.begin(), kTools.end(),
+                               [code](const TToolEntry& t) { return t.Code == code; });
+  return it == kTools.end() ? nullptr : &*it;
+}
