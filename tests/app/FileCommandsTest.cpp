@@ -27,10 +27,13 @@
 #include "imageio/Iopreviews.h"
 #include "imageio/LzwHooks.h"
 #include "imageio/Vxopensavedlg.h"
+#include "support/FormDocument.h"
 #include "support/Modal.h"
 #include "support/TestData.h"
 
 using namespace korvane;
+using korvane::test::FillPixels;
+using korvane::test::WorkPixel;
 
 namespace {
 
@@ -49,27 +52,15 @@ void AnswerMessage(bool ok, QStringList* seen = nullptr, int count = 1) {
   });
 }
 
-TColor WorkPixel(TSDIAppForm& form, int x, int y) {
-  const std::uint8_t* p = form.Document().WorkBitmap().ScanLine(y) + 3 * x;
-  return RGBColor(p[2], p[1], p[0]);
-}
-
 // A 24-bit BMP whose pixel (x, y) is red 10x, green 20y, blue 99, or a 1-bit one of a
 // checkerboard.
 QString WriteBmp(const QString& path, int w, int h, bool oneBit = false) {
   TDib image;
   if (!image.SetSize(w, h)) return {};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = image.ScanLine(y) + 3 * x;
-      if (oneBit) {
-        p[0] = p[1] = p[2] = (x + y) % 2 ? 255 : 0;
-      } else {
-        p[0] = 99;
-        p[1] = static_cast<std::uint8_t>(20 * y);
-        p[2] = static_cast<std::uint8_t>(10 * x);
-      }
-    }
+  FillPixels(image, [oneBit](int x, int y) {
+    if (oneBit) return (x + y) % 2 ? clWhite : clBlack;
+    return RGBColor(10 * x, 20 * y, 99);
+  });
   TVistelIO io;
   io.SetAttachedBitmap(&image);
   if (oneBit) {

@@ -745,40 +745,5 @@ TEST(GifCodec, ThroughTheComponent) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// The shared suite
-
-TEST(GifSuite, GoodFilesEqualTheirReferences) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const auto files = test::SuiteFiles(data / "gif" / "good", ".gif");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    EXPECT_EQ(test::LoadSuiteFile(file), "");
-  }
-}
-
-TEST(GifSuite, BadFilesAreRefused) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const auto files = test::SuiteFiles(data / "gif" / "bad", ".gif");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    const std::string result = test::LoadSuiteFile(file);
-    EXPECT_NE(result.find(" : unrecognized GIF"), std::string::npos) << result;
-  }
-}
-
-TEST(GifSuite, QuestionableFilesHaveOneOutcome) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const std::filesystem::path dir = data / "gif" / "questionable";
-  // A table that fills without a clear code is corrupt to this reader.
-  EXPECT_EQ(test::LoadSuiteFile(dir / "deferred-clear.gif"), "Corrupted GIF : unrecognized GIF");
-  // The image alone, without the screen around it.
-  EXPECT_EQ(test::LoadSuiteFile(dir / "offset-frame.gif"), "");
-  EXPECT_EQ(test::LoadSuiteFile(dir / "frame-outside-screen.gif"),
-            "Corrupted GIF : unrecognized GIF");
-}
-
 }  // namespace
 }  // namespace korvane

@@ -158,16 +158,32 @@ std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec) {
 }
 
 std::vector<std::filesystem::path> SuiteFiles(const std::filesystem::path& dir,
-                                              const std::string& extension) {
+                                              std::initializer_list<const char*> extensions) {
   std::vector<std::filesystem::path> files;
   if (!std::filesystem::is_directory(dir)) return files;
   for (const auto& entry : std::filesystem::directory_iterator(dir))
-    if (entry.path().extension() == extension) files.push_back(entry.path());
+    for (const char* extension : extensions)
+      if (entry.path().extension() == extension) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }
 
-std::string LoadSuiteFile(const std::filesystem::path& file) {
+namespace {
+
+// The largest difference of one channel between two pictures of the same size.
+int MaxChannelDifference(const TDib& a, const TDib& b) {
+  int worst = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const Rgb p = PixelAt(a, x, y), q = PixelAt(b, x, y);
+      worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+    }
+  return worst;
+}
+
+}  // namespace
+
+SuiteLoad LoadSuite(const std::filesystem::path& file, int tolerance, bool onBlack) {
   const auto colour = [](int x, int y) {
     return Rgb{static_cast<std::uint8_t>(40 * x), static_cast<std::uint8_t>(90 * y), 7};
   };
@@ -176,16 +192,43 @@ std::string LoadSuiteFile(const std::filesystem::path& file) {
   TVistelIO io;
   io.SetAttachedBitmap(&target);
   InstallLzwCoders(io.Params);
+  if (onBlack) io.SetBackground(clBlack);
+  SuiteLoad result;
   try {
-    if (!io.LoadFromFile(file)) return "nothing loaded";
+    if (!io.LoadFromFile(file)) {
+      result.message = "nothing loaded";
+      return result;
+    }
   } catch (const EInvalidGraphic& e) {
-    const std::string changed = FirstDifference(target, sentinel);
-    return changed.empty() ? e.what() : std::string(e.what()) + ", and the picture changed";
+    result.message = e.what();
+    result.kept = FirstDifference(target, sentinel).empty();
+    return result;
   }
+  result.loaded = true;
+  result.fileType = io.Params.FileType;
+  result.width = io.Params.Width;
+  result.height = io.Params.Height;
   const auto expected = ReadPpm(file.string() + ".ref.ppm");
-  if (!expected) return "loaded, but there is no reference";
-  const std::string diff = FirstDifference(target, *expected);
-  return diff.empty() ? "" : "differs: " + diff;
+  if (result.width != target.Width() || result.height != target.Height()) {
+    result.mismatch = "the record says " + std::to_string(result.width) + " x " +
+                      std::to_string(result.height);
+  } else if (!expected) {
+    result.mismatch = "loaded, but there is no reference";
+  } else if (tolerance == 0) {
+    const std::string diff = FirstDifference(target, *expected);
+    if (!diff.empty()) result.mismatch = "differs: " + diff;
+  } else if (target.Width() != expected->Width() || target.Height() != expected->Height()) {
+    result.mismatch = "differs: " + FirstDifference(target, *expected);
+  } else if (const int worst = MaxChannelDifference(target, *expected); worst > tolerance) {
+    result.mismatch = "differs by " + std::to_string(worst) + " levels";
+  }
+  return result;
+}
+
+std::string LoadSuiteFile(const std::filesystem::path& file) {
+  const SuiteLoad r = LoadSuite(file);
+  if (!r.loaded) return r.kept ? r.message : r.message + ", and the picture changed";
+  return r.mismatch;
 }
 
 }  // namespace korvane::test

@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Dib.h"
+#include "imageio/Vistelio.h"
 
 namespace korvane::test {
 
@@ -78,12 +80,26 @@ struct BmpSpec {
 };
 std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec);
 
-// The files of a test-suite folder with this extension (".gif"), sorted by name.
+// The files of a test-suite folder with one of these extensions (".tif", ".tiff"), sorted by name.
 std::vector<std::filesystem::path> SuiteFiles(const std::filesystem::path& dir,
-                                              const std::string& extension);
-// Loads a suite file through the component, with the program's LZW coders, over a picture that
-// is already there: "" when the result equals the file's reference rendering, else what went
-// wrong (the component's message for a refused file, which must leave that picture as it was).
+                                              std::initializer_list<const char*> extensions);
+
+// What a suite file gave when loaded through the component, with the program's LZW coders, over
+// a picture that was already there.
+struct SuiteLoad {
+  bool loaded = false;
+  std::string message;  // the component's message for a refused file
+  bool kept = true;     // a refusal left the picture as it was
+  TIOFileType fileType = ioBMP;
+  int width = 0, height = 0;  // the sizes the record was given
+  // How the loaded picture differs from the file's reference rendering by more than the
+  // tolerance; "" when it matches.
+  std::string mismatch;
+};
+// onBlack: flattened onto black, as the references of files with alpha are drawn.
+SuiteLoad LoadSuite(const std::filesystem::path& file, int tolerance = 0, bool onBlack = false);
+// "" when the file loads and equals its reference, else what went wrong (the component's message
+// for a refused file, which must leave the picture that was there as it was).
 std::string LoadSuiteFile(const std::filesystem::path& file);
 
 }  // namespace korvane::test

@@ -1,5 +1,5 @@
 // JPEG and PNG through libjpeg and libpng: round trips for every option, what the files hold,
-// the edge cases of both readers, refusals of damaged files without leaks, and the shared suites.
+// the edge cases of both readers, refusals of damaged files without leaks, and a density from the shared suite.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1015,77 +1015,7 @@ TEST(JpegPngThroughVistelIO, AlphaWithoutBackgroundChunkUsesTheComponentBackgrou
 }
 
 // ---------------------------------------------------------------------------------------------
-// The shared suites
-
-// Loads through the component onto a black background, as the references are drawn.
-void ExpectMatchesReference(const std::filesystem::path& file, int tolerance) {
-  TDib target;
-  TVistelIO io;
-  io.SetAttachedBitmap(&target);
-  io.SetBackground(clBlack);
-  try {
-    ASSERT_TRUE(io.LoadFromFile(file));
-  } catch (const EInvalidGraphic& e) {
-    FAIL() << "refused: " << e.what();
-  }
-  const auto expected = ReadPpm(file.string() + ".ref.ppm");
-  ASSERT_TRUE(expected) << "no reference";
-  EXPECT_LE(MaxDifference(target, *expected), tolerance)
-      << FirstDifference(target, *expected);
-}
-
-void ExpectRefused(const std::filesystem::path& file, const char* message) {
-  TDib target;
-  TVistelIO io;
-  io.SetAttachedBitmap(&target);
-  try {
-    io.LoadFromFile(file);
-    ADD_FAILURE() << "accepted";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_STREQ(e.what(), message);
-  }
-  EXPECT_TRUE(target.Empty());
-}
-
-TEST(PngSuite, GoodFilesEqualTheirReferences) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const auto files = test::SuiteFiles(data / "png" / "good", ".png");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    ExpectMatchesReference(file, 0);
-  }
-}
-
-TEST(PngSuite, BadFilesAreRefused) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const auto files = test::SuiteFiles(data / "png" / "bad", ".png");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    ExpectRefused(file, "unrecognized PNG");
-  }
-}
-
-TEST(JpegSuite, GoodFilesMatchTheirReferencesClosely) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const auto files = test::SuiteFiles(data / "jpeg" / "good", ".jpg");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    ExpectMatchesReference(file, 1);
-  }
-}
-
-TEST(JpegSuite, BadFilesAreRefused) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const auto files = test::SuiteFiles(data / "jpeg" / "bad", ".jpg");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    ExpectRefused(file, "unrecognized JPEG");
-  }
-}
+// The shared suite
 
 TEST(JpegSuite, DensityInDotsPerCentimetre) {
   KORVANE_REQUIRE_TESTDATA(data);

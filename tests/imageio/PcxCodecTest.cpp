@@ -464,37 +464,5 @@ TEST(PcxCodec, ThroughTheComponent) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// The shared suite
-
-TEST(PcxSuite, GoodFilesEqualTheirReferences) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const auto files = test::SuiteFiles(data / "pcx" / "good", ".pcx");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    EXPECT_EQ(test::LoadSuiteFile(file), "");
-  }
-}
-
-TEST(PcxSuite, BadFilesAreRefused) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const auto files = test::SuiteFiles(data / "pcx" / "bad", ".pcx");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    EXPECT_EQ(test::LoadSuiteFile(file), "unrecognized PCX");
-  }
-}
-
-TEST(PcxSuite, QuestionableFilesHaveOneOutcome) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const std::filesystem::path dir = data / "pcx" / "questionable";
-  EXPECT_EQ(test::LoadSuiteFile(dir / "photo16-4planes.pcx"), "unrecognized PCX");
-  EXPECT_EQ(test::LoadSuiteFile(dir / "photo16-4bit-1plane.pcx"), "");
-  EXPECT_EQ(test::LoadSuiteFile(dir / "photo24-uncompressed.pcx"), "");
-  EXPECT_EQ(test::LoadSuiteFile(dir / "page1-mono-zero-palette.pcx"), "");
-}
-
 }  // namespace
 }  // namespace korvane

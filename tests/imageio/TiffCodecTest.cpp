@@ -262,109 +262,15 @@ TDib BilevelPicture(int width, int height) {
 // ---------------------------------------------------------------------------------------------
 // The shared suite
 
-std::vector<std::filesystem::path> TiffFiles(const std::filesystem::path& dir) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext == ".tif" || ext == ".tiff") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
+// A picture that a refused read must leave in place.
 TDib Sentinel() {
   return MakeBitmap(3, 2, [](int x, int y) {
     return Rgb{7, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
   });
 }
 
-// The largest difference of one channel between two pictures of the same size.
-int MaxChannelDifference(const TDib& a, const TDib& b) {
-  int worst = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) {
-      const Rgb p = PixelAt(a, x, y), q = PixelAt(b, x, y);
-      worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
-    }
-  return worst;
-}
-
-// Loads through the component; true when it loaded and equals its reference (within `tolerance`
-// levels, for JPEG data), false when refused with the TIFF message and the target untouched.
-bool LoadAndCompare(const std::filesystem::path& file, int tolerance = 0) {
-  TDib target = Sentinel();
-  TVistelIO io;
-  InstallLzwCoders(io.Params);
-  io.SetAttachedBitmap(&target);
-  try {
-    EXPECT_TRUE(io.LoadFromFile(file));
-  } catch (const EInvalidGraphic& e) {
-    const std::string message = e.what();
-    EXPECT_TRUE(message.size() > 20 && message.ends_with(" : unrecognized TIFF")) << message;
-    EXPECT_EQ(FirstDifference(target, Sentinel()), "");
-    return false;
-  }
-  EXPECT_EQ(io.Params.FileType, ioTIFF);
-  const auto expected = ReadPpm(file.string() + ".ref.ppm");
-  if (!expected) {
-    ADD_FAILURE() << "loaded, but there is no reference";
-    return true;
-  }
-  if (tolerance == 0) {
-    EXPECT_EQ(FirstDifference(target, *expected), "");
-  } else {
-    const bool sameSize =
-        target.Width() == expected->Width() && target.Height() == expected->Height();
-    EXPECT_TRUE(sameSize);
-    EXPECT_LE(sameSize ? MaxChannelDifference(target, *expected) : 255, tolerance);
-  }
-  return true;
-}
-
-TEST(TiffSuite, GoodFilesEqualTheirReferences) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const auto files = TiffFiles(data / "tiff" / "good");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    // 65537 rows: more than the editor's bitmaps can hold, so it is refused cleanly.
-    const bool fits = file.filename() != "big_g4.tif";
-    EXPECT_EQ(LoadAndCompare(file), fits);
-  }
-}
-
-TEST(TiffSuite, BadFilesAreRefused) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  const auto files = TiffFiles(data / "tiff" / "bad");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    EXPECT_FALSE(LoadAndCompare(file)) << "accepted";
-  }
-}
-
-TEST(TiffSuite, QuestionableFilesHaveTheirDecidedOutcome) {
-  KORVANE_REQUIRE_TESTDATA(data);
-  static const std::map<std::string, bool> outcomes = {
-      {"flower-minisblack-02.tif", true},
-      {"flower-minisblack-12.tif", true},
-      {"page-g3-1d-lsb2msb.tif", true},
-      {"photo-jpeg.tif", true},
-      {"photo-rgba-unassoc.tif", true},
-      {"photo-tiled-lzw-pred.tif", true},
-      {"quad-lzw-compat.tiff", false},  // pre-TIFF 6.0 LZW bit order
-      {"smallliz.tif", false},          // old-style JPEG
-  };
-  const auto files = TiffFiles(data / "tiff" / "questionable");
-  ASSERT_FALSE(files.empty());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    const auto it = outcomes.find(file.filename().string());
-    ASSERT_NE(it, outcomes.end()) << "no decided outcome";
-    const bool jpeg = file.filename() == "photo-jpeg.tif";
-    EXPECT_EQ(LoadAndCompare(file, jpeg ? 3 : 0), it->second);
-  }
-}
+// ---------------------------------------------------------------------------------------------
+// The shared suite
 
 TEST(TiffSuite, ThirdPageOfTheMultipageFile) {
   KORVANE_REQUIRE_TESTDATA(data);

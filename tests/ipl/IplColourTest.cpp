@@ -12,54 +12,12 @@
 #include <vector>
 
 #include "ipl/ipl.h"
+#include "support/IplImage.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// An 8-bit image owning its pixels; pixels are addressed by column and memory row.
-class Image {
- public:
-  Image(int width, int height, int channels = 1, int fill = 0)
-      : p_(iplCreateImageHeader(channels, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
-                                IPL_ORIGIN_BL, IPL_ALIGN_4BYTES, width, height)) {
-    iplAllocateImage(p_, 1, fill);
-  }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-  ~Image() { iplDeallocate(p_, IPL_IMAGE_ALL); }
-
-  operator IplImage*() const { return p_; }
-  IplImage* get() const { return p_; }
-  std::uint8_t& at(int x, int y, int c = 0) {
-    return p_->imageData[y * p_->widthStep + x * p_->nChannels + c];
-  }
-  void SetRoi(int coi, int x, int y, int w, int h) {
-    iplDeleteROI(p_->roi);
-    p_->roi = iplCreateROI(coi, x, y, w, h);
-  }
-  void ClearRoi() {
-    iplDeleteROI(p_->roi);
-    p_->roi = nullptr;
-  }
-  void Randomize(std::mt19937& rng) {
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (int i = 0; i < p_->imageSize; ++i) p_->imageData[i] = static_cast<std::uint8_t>(byte(rng));
-  }
-  Bytes bytes() const { return Bytes(p_->imageData, p_->imageData + p_->imageSize); }
-  // The pixels without the row padding.
-  Bytes pixels() const {
-    Bytes out;
-    for (int y = 0; y < p_->height; ++y) {
-      const std::uint8_t* row = p_->imageData + y * p_->widthStep;
-      out.insert(out.end(), row, row + p_->width * p_->nChannels);
-    }
-    return out;
-  }
-
- private:
-  IplImage* p_;
-};
+using korvane::test::Bytes;
+using Image = korvane::test::IplTestImage;
 
 // A look-up table owning its arrays.
 struct Lut {

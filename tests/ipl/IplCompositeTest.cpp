@@ -9,51 +9,19 @@
 #include <vector>
 
 #include "ipl/ipl.h"
+#include "support/IplImage.h"
 
 namespace {
 
-struct ImageDeleter {
-  void operator()(IplImage* image) const { iplDeallocate(image, IPL_IMAGE_ALL); }
-};
-using Image = std::unique_ptr<IplImage, ImageDeleter>;
+using korvane::test::AllBytes;
+using korvane::test::Fill;
+using korvane::test::Px;
+using korvane::test::SetRoi;
+using Image = korvane::test::IplTestImage;
 
 // An image owning its pixels, every byte (row padding too) set to `fill`.
 Image MakeImage(int w, int h, int channels = 3, int fill = 0) {
-  Image image(iplCreateImageHeader(channels, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
-                                   IPL_ORIGIN_BL, IPL_ALIGN_4BYTES, w, h));
-  if (image) iplAllocateImage(image.get(), 1, fill);
-  return image;
-}
-
-// A second header over the same pixels, so that one call can see two regions of one image.
-Image Alias(const IplImage* image) {
-  Image alias(iplCreateImageHeader(image->nChannels, 0, IPL_DEPTH_8U, "RGB", "BGR",
-                                   IPL_DATA_ORDER_PIXEL, image->origin, image->align, image->width,
-                                   image->height));
-  alias->imageData = image->imageData;
-  alias->imageDataOrigin = image->imageDataOrigin;
-  return alias;
-}
-
-// Pixel (x, memory row y), channel c.
-unsigned char& Px(const IplImage* image, int x, int y, int c = 0) {
-  return image->imageData[static_cast<std::ptrdiff_t>(y) * image->widthStep +
-                          static_cast<std::ptrdiff_t>(x) * image->nChannels + c];
-}
-
-void SetRoi(IplImage* image, int x, int y, int w, int h) {
-  iplDeleteROI(image->roi);
-  image->roi = iplCreateROI(0, x, y, w, h);
-}
-
-std::vector<unsigned char> Bytes(const IplImage* image) {
-  return {image->imageData, image->imageData + image->imageSize};
-}
-
-void Fill(IplImage* image, const std::function<int(int x, int y, int c)>& value) {
-  for (int y = 0; y < image->height; ++y)
-    for (int x = 0; x < image->width; ++x)
-      for (int c = 0; c < image->nChannels; ++c) Px(image, x, y, c) = value(x, y, c);
+  return Image(w, h, channels, fill);
 }
 
 class CompositeFixture : public ::testing::Test {
@@ -238,13 +206,13 @@ TEST_F(IplCompositeTest, DestinationMayBeASource) {
     iplAlphaComposite(a.get(), b.get(), b.get(), type, alphaA.get(), nullptr, nullptr, false,
                       false);
     ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
-    EXPECT_EQ(Bytes(b.get()), Bytes(expected.get())) << "into B";
+    EXPECT_EQ(AllBytes(b.get()), AllBytes(expected.get())) << "into B";
 
     Fill(b.get(), colourB);
     iplAlphaComposite(a.get(), b.get(), a.get(), type, alphaA.get(), nullptr, nullptr, false,
                       false);
     ASSERT_EQ(iplGetErrStatus(), IPL_StsOk);
-    EXPECT_EQ(Bytes(a.get()), Bytes(expected.get())) << "into A";
+    EXPECT_EQ(AllBytes(a.get()), AllBytes(expected.get())) << "into A";
   }
 }
 
@@ -255,7 +223,7 @@ TEST_F(IplCompositeTest, OverlappingShiftedRegions) {
   Fill(image.get(), [](int x, int, int c) { return 40 * x + c; });
   Image b = MakeImage(4, 1, 3, 10);
   Image alphaA = MakeImage(4, 1, 1, 128);
-  Image dst = Alias(image.get());
+  Image dst = image.Alias();
   SetRoi(image.get(), 0, 0, 4, 1);
   SetRoi(dst.get(), 1, 0, 4, 1);
   iplAlphaComposite(image.get(), b.get(), dst.get(), IPL_COMPOSITE_PLUS, alphaA.get(), nullptr,
@@ -372,14 +340,14 @@ TEST_P(IplCompositeErrorTest, SetsStatusAndTouchesNothing) {
   Image alphaDst = MakeImage(3, 3, 1, 9);
   Image gray = MakeImage(3, 3, 1, 50);
   Image small = MakeImage(2, 2, 1, 128);
-  const std::vector<unsigned char> dstBefore = Bytes(dst.get());
-  const std::vector<unsigned char> alphaDstBefore = Bytes(alphaDst.get());
+  const std::vector<unsigned char> dstBefore = AllBytes(dst.get());
+  const std::vector<unsigned char> alphaDstBefore = AllBytes(alphaDst.get());
   GetParam().call(
       {a.get(), b.get(), dst.get(), alpha.get(), alphaDst.get(), gray.get(), small.get()});
   EXPECT_EQ(iplGetErrStatus(), GetParam().status);
   EXPECT_STRNE(iplGetErrMessage(), "");
-  EXPECT_EQ(Bytes(dst.get()), dstBefore);
-  EXPECT_EQ(Bytes(alphaDst.get()), alphaDstBefore);
+  EXPECT_EQ(AllBytes(dst.get()), dstBefore);
+  EXPECT_EQ(AllBytes(alphaDst.get()), alphaDstBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, IplCompositeErrorTest, ::testing::ValuesIn(kCompositeErrorCases),
@@ -392,10 +360,10 @@ TEST_F(IplCompositeTest, EmptyRegionIsANoOp) {
   SetRoi(a.get(), 1, 1, 2, 0);
   SetRoi(b.get(), 0, 0, 2, 0);
   SetRoi(dst.get(), 0, 2, 2, 0);
-  const std::vector<unsigned char> before = Bytes(dst.get());
+  const std::vector<unsigned char> before = AllBytes(dst.get());
   Composite(a.get(), b.get(), dst.get(), IPL_COMPOSITE_PLUS);
   EXPECT_EQ(iplGetErrStatus(), IPL_StsOk);
-  EXPECT_EQ(Bytes(dst.get()), before);
+  EXPECT_EQ(AllBytes(dst.get()), before);
 }
 
 }  // namespace

@@ -13,66 +13,12 @@
 #include <vector>
 
 #include "ipl/ipl.h"
+#include "support/IplImage.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// An 8-bit image owning its pixels; pixels are addressed by column and memory row.
-class Image {
- public:
-  Image(int width, int height, int channels = 1, int origin = IPL_ORIGIN_BL, int fill = 0)
-      : p_(iplCreateImageHeader(channels, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
-                                origin, IPL_ALIGN_4BYTES, width, height)) {
-    iplAllocateImage(p_, 1, fill);
-  }
-  Image(Image&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-  ~Image() {
-    if (p_) iplDeallocate(p_, IPL_IMAGE_ALL);
-  }
-
-  Image Clone() const { return Image(iplCloneImage(p_)); }
-  IplImage* get() const { return p_; }
-  operator IplImage*() const { return p_; }
-
-  std::uint8_t& at(int x, int y, int c = 0) {
-    return p_->imageData[y * p_->widthStep + x * p_->nChannels + c];
-  }
-  void SetRoi(int coi, int x, int y, int w, int h) {
-    iplDeleteROI(p_->roi);
-    p_->roi = iplCreateROI(coi, x, y, w, h);
-  }
-  void ClearRoi() {
-    iplDeleteROI(p_->roi);
-    p_->roi = nullptr;
-  }
-  // One-channel rows in memory order, row 0 first.
-  void SetRows(const std::vector<std::vector<int>>& rows) {
-    for (std::size_t y = 0; y < rows.size(); ++y)
-      for (std::size_t x = 0; x < rows[y].size(); ++x)
-        at(static_cast<int>(x), static_cast<int>(y)) = static_cast<std::uint8_t>(rows[y][x]);
-  }
-  void Randomize(std::mt19937& rng) {
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (int i = 0; i < p_->imageSize; ++i) p_->imageData[i] = static_cast<std::uint8_t>(byte(rng));
-  }
-  Bytes bytes() const { return Bytes(p_->imageData, p_->imageData + p_->imageSize); }
-  // The pixels without the row padding.
-  Bytes pixels() const {
-    Bytes out;
-    for (int y = 0; y < p_->height; ++y) {
-      const std::uint8_t* row = p_->imageData + y * p_->widthStep;
-      out.insert(out.end(), row, row + p_->width * p_->nChannels);
-    }
-    return out;
-  }
-
- private:
-  explicit Image(IplImage* owned) : p_(owned) {}
-  IplImage* p_;
-};
+using korvane::test::Bytes;
+using Image = korvane::test::IplTestImage;
 
 // Runs iplConvolve2D with one kernel given row by row as the picture is seen.
 void Convolve(IplImage* src, IplImage* dst, int cols, int rows, int ax, int ay,
@@ -109,7 +55,7 @@ TEST_F(IplFilters, ConvolutionShiftsByFloorAndSaturates) {
   };
   for (const ShiftCase& c : cases) {
     Image src(3, 1);
-    Image dst(3, 1, 1, IPL_ORIGIN_BL, 9);
+    Image dst(3, 1, 1, 9, IPL_ORIGIN_BL);
     src.SetRows({{c.left, c.centre, c.right}});
     Convolve(src, dst, 3, 1, 1, 0, c.values, c.shift);
     EXPECT_EQ(dst.at(1, 0), c.expected) << "shift " << c.shift << ", centre " << c.centre;
@@ -127,7 +73,7 @@ TEST_F(IplFilters, SeveralKernelsCombineFlooredResults) {
   const Case cases[] = {
       {IPL_SUM, 1}, {IPL_SUMSQ, 13}, {IPL_SUMSQROOT, 4}, {IPL_MAX, 3}, {IPL_MIN, 0}};
   for (const Case& c : cases) {
-    Image src(1, 1, 1, IPL_ORIGIN_BL, 1);
+    Image src(1, 1, 1, 1, IPL_ORIGIN_BL);
     Image dst(1, 1);
     IplConvKernel* kernels[] = {iplCreateConvKernel(1, 1, 0, 0, a, 1),
                                 iplCreateConvKernel(1, 1, 0, 0, b, 0)};
@@ -138,7 +84,7 @@ TEST_F(IplFilters, SeveralKernelsCombineFlooredResults) {
   // Squares from 256 on saturate: 300^2 + (-1)^2.
   const int big[] = {300};
   const int neg[] = {-1};
-  Image src(1, 1, 1, IPL_ORIGIN_BL, 1);
+  Image src(1, 1, 1, 1, IPL_ORIGIN_BL);
   Image dst(1, 1);
   IplConvKernel* kernels[] = {iplCreateConvKernel(1, 1, 0, 0, big, 0),
                               iplCreateConvKernel(1, 1, 0, 0, neg, 0)};
@@ -152,8 +98,8 @@ TEST_F(IplFilters, KernelRowZeroIsTheUppermostRowOfThePicture) {
   // seen. On a bottom-up image that is memory row r + 1, so the picture moves down by one row.
   const std::vector<int> up = {0, 1, 0, 0, 0, 0, 0, 0, 0};
   for (const int origin : {IPL_ORIGIN_BL, IPL_ORIGIN_TL}) {
-    Image src(4, 3, 1, origin);
-    Image dst(4, 3, 1, origin, 99);
+    Image src(4, 3, 1, 0, origin);
+    Image dst(4, 3, 1, 99, origin);
     src.SetRows({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}});
     Convolve(src, dst, 3, 3, 1, 1, up, 0);
     const std::vector<std::vector<int>> expected =
@@ -244,15 +190,15 @@ TEST_F(IplFilters, WrapBorderReachesTheOppositeEdgeForEveryNeighbourhoodOperatio
 
 TEST_F(IplFilters, MedianRemovesAnIsolatedWhitePixel) {
   Image src(5, 5);
-  Image dst(5, 5, 1, IPL_ORIGIN_BL, 7);
+  Image dst(5, 5, 1, 7, IPL_ORIGIN_BL);
   src.at(2, 2) = 255;
   iplMedianFilter(src, dst, 3, 3, 1, 1);
   EXPECT_EQ(dst.pixels(), Image(5, 5).pixels());
 }
 
 TEST_F(IplFilters, EvenMedianTakesTheUpperMiddleValue) {
-  Image src(4, 2, 1, IPL_ORIGIN_TL);
-  Image dst(4, 2, 1, IPL_ORIGIN_TL);
+  Image src(4, 2, 1, 0, IPL_ORIGIN_TL);
+  Image dst(4, 2, 1, 0, IPL_ORIGIN_TL);
   src.SetRows({{10, 40, 20, 30}, {0, 0, 0, 0}});
   iplMedianFilter(src, dst, 4, 1, 0, 0);
   EXPECT_EQ(dst.at(0, 0), 30);            // sorted 10 20 30 40: index 2
@@ -305,7 +251,7 @@ TEST_F(IplFilters, MorphologyOnSquaresAndDots) {
   };
   for (const MorphCase& c : cases) {
     Image src(9, 9);
-    Image dst(9, 9, 1, IPL_ORIGIN_BL, 1);
+    Image dst(9, 9, 1, 1, IPL_ORIGIN_BL);
     Image expected(9, 9);
     for (auto [x, y] : c.white) src.at(x, y) = 255;
     for (auto [x, y] : c.expectedWhite) expected.at(x, y) = 255;
@@ -315,7 +261,7 @@ TEST_F(IplFilters, MorphologyOnSquaresAndDots) {
 }
 
 TEST_F(IplFilters, ErosionTakesTheZeroBorderIn) {
-  Image src(4, 4, 1, IPL_ORIGIN_BL, 200);
+  Image src(4, 4, 1, 200, IPL_ORIGIN_BL);
   Image dst(4, 4);
   iplErode(src, dst, 1);
   Image expected(4, 4);
@@ -343,7 +289,7 @@ TEST_F(IplFilters, FixedFiltersOnHandComputedPixels) {
       {IPL_LAPLACIAN_5x5, 255, 78},  // 20 * 13; 6 * 13
   };
   for (const Case& e : cases) {
-    Image src(5, 5, 1, IPL_ORIGIN_BL, 40);
+    Image src(5, 5, 1, 40, IPL_ORIGIN_BL);
     src.at(2, 2) = 53;
     iplSetBorderMode(src, IPL_BORDER_REPLICATE, IPL_SIDE_ALL, 0);
     Image dst(5, 5);
@@ -366,7 +312,7 @@ TEST_F(IplFilters, DerivativeFiltersFollowThePictureOrientation) {
   const Case cases[] = {
       {IPL_PREWITT_3x3_H, 60}, {IPL_SOBEL_3x3_H, 80}, {IPL_PREWITT_3x3_V, 0}, {IPL_SOBEL_3x3_V, 0}};
   for (const Case& c : cases) {
-    Image dst(3, 3, 1, IPL_ORIGIN_BL, 1);
+    Image dst(3, 3, 1, 1, IPL_ORIGIN_BL);
     ASSERT_EQ(iplFixedFilter(src, dst, c.filter), 0);
     EXPECT_EQ(dst.at(1, 1), c.expected) << "filter " << c.filter;
   }
@@ -445,7 +391,7 @@ class IplNeighbourhoodRegions : public ::testing::TestWithParam<RegionParam> {
 };
 
 TEST_P(IplNeighbourhoodRegions, RegionResultIsThePartOfTheWholeImageResult) {
-  Image dst(12, 9, 3, IPL_ORIGIN_BL, 77);
+  Image dst(12, 9, 3, 77, IPL_ORIGIN_BL);
   const Bytes before = dst.bytes();
   src_.SetRoi(0, 3, 2, 7, 6);
   dst.SetRoi(0, 5, 1, 7, 6);
@@ -524,22 +470,22 @@ INSTANTIATE_TEST_SUITE_P(AllOps, IplNeighbourhoodRegions, ::testing::ValuesIn(Re
                          RegionParamName);
 
 TEST_F(IplFilters, EmptyRegionIsANoOp) {
-  Image src(4, 4, 1, IPL_ORIGIN_BL, 50);
-  Image dst(4, 4, 1, IPL_ORIGIN_BL, 9);
+  Image src(4, 4, 1, 50, IPL_ORIGIN_BL);
+  Image dst(4, 4, 1, 9, IPL_ORIGIN_BL);
   src.SetRoi(0, 1, 1, 0, 2);
   dst.SetRoi(0, 2, 0, 0, 2);
   iplBlur(src, dst, 3, 3, 1, 1);
   iplMedianFilter(src, dst, 3, 3, 1, 1);
   Convolve(src, dst, 1, 1, 0, 0, {2}, 0);
   EXPECT_EQ(iplGetErrStatus(), IPL_StsOk);
-  EXPECT_EQ(dst.bytes(), Image(4, 4, 1, IPL_ORIGIN_BL, 9).bytes());
+  EXPECT_EQ(dst.bytes(), Image(4, 4, 1, 9, IPL_ORIGIN_BL).bytes());
 }
 
 // --- errors -----------------------------------------------------------------------------------
 
 struct ErrorImages {
   Image src{5, 5, 3};
-  Image dst{5, 5, 3, IPL_ORIGIN_BL, 0x5A};
+  Image dst{5, 5, 3, 0x5A, IPL_ORIGIN_BL};
   Image narrow{4, 5, 3};
   Image gray{5, 5, 1};
 };
@@ -690,9 +636,9 @@ TEST_F(IplFilters, ConvolutionMatchesAReferenceOnRandomImages) {
     for (int& v : k) v = uniform(-magnitude, magnitude);
     const int coi = uniform(0, 3) == 0 ? uniform(1, channels) : 0;
 
-    Image src(w, h, channels, origin);
+    Image src(w, h, channels, 0, origin);
     src.Randomize(rng);
-    Image dst(w, h, channels, origin);
+    Image dst(w, h, channels, 0, origin);
     dst.Randomize(rng);
     const Bytes before = dst.bytes();
     // A third of the calls on the whole image, where OpenCV sees no submatrix.
@@ -761,10 +707,10 @@ TEST_P(IplMedianOracle, MatchesTheReference) {
   iplSetErrStatus(IPL_StsOk);
   const MedianCase m = GetParam();
   std::mt19937 rng(static_cast<unsigned>(m.w * 131 + m.cols));
-  Image src(m.w, m.h, m.channels, m.origin);
+  Image src(m.w, m.h, m.channels, 0, m.origin);
   src.Randomize(rng);
   Image original = src.Clone();
-  Image separate(m.w, m.h, m.channels, m.origin, 3);
+  Image separate(m.w, m.h, m.channels, 3, m.origin);
   IplImage alias = *src.get();
   const bool whole = m.rw == 0;
   const int rx = whole ? 0 : m.rx, ry = whole ? 0 : m.ry;

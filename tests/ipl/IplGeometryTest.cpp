@@ -12,45 +12,19 @@
 #include <vector>
 
 #include "ipl/ipl.h"
+#include "support/IplImage.h"
 
 namespace {
 
-struct ImageDeleter {
-  void operator()(IplImage* image) const { iplDeallocate(image, IPL_IMAGE_ALL); }
-};
-using Image = std::unique_ptr<IplImage, ImageDeleter>;
+using korvane::test::AllBytes;
+using korvane::test::Fill;
+using korvane::test::Px;
+using korvane::test::SetRoi;
+using Image = korvane::test::IplTestImage;
 
 // An image owning its pixels, every byte (row padding too) set to `fill`.
 Image MakeImage(int w, int h, int channels = 1, int fill = 0, int origin = IPL_ORIGIN_BL) {
-  Image image(iplCreateImageHeader(channels, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
-                                   origin, IPL_ALIGN_4BYTES, w, h));
-  if (image) iplAllocateImage(image.get(), 1, fill);
-  return image;
-}
-
-// A second header over the same pixels, so that one call can see two regions of one image.
-Image Alias(const IplImage* image) {
-  Image alias(iplCreateImageHeader(image->nChannels, 0, IPL_DEPTH_8U, "RGB", "BGR",
-                                   IPL_DATA_ORDER_PIXEL, image->origin, image->align, image->width,
-                                   image->height));
-  alias->imageData = image->imageData;
-  alias->imageDataOrigin = image->imageDataOrigin;
-  return alias;
-}
-
-// Pixel (x, memory row y), channel c.
-unsigned char& Px(const IplImage* image, int x, int y, int c = 0) {
-  return image->imageData[static_cast<std::ptrdiff_t>(y) * image->widthStep +
-                          static_cast<std::ptrdiff_t>(x) * image->nChannels + c];
-}
-
-void SetRoi(IplImage* image, int x, int y, int w, int h) {
-  iplDeleteROI(image->roi);
-  image->roi = iplCreateROI(0, x, y, w, h);
-}
-
-std::vector<unsigned char> Bytes(const IplImage* image) {
-  return {image->imageData, image->imageData + image->imageSize};
+  return Image(w, h, channels, fill, origin);
 }
 
 // Values distinct per pixel (for images up to 16 x 15), never 0.
@@ -184,7 +158,7 @@ TEST_F(IplResizeTest, DestinationRegion) {
 TEST_F(IplResizeTest, OverlappingRegionsOfOneImage) {
   Image image = MakeImage(4, 1);
   for (int x = 0; x < 4; ++x) Px(image.get(), x, 0) = x + 1;
-  Image dst = Alias(image.get());
+  Image dst = image.Alias();
   SetRoi(image.get(), 0, 0, 2, 1);
   SetRoi(dst.get(), 1, 0, 3, 1);
   iplResize(image.get(), dst.get(), 3, 2, 1, 1, IPL_INTER_NN);
@@ -418,7 +392,7 @@ TEST_P(IplMirrorTest, ShiftedOverlapOfOneImage) {
   const MirrorCase& k = GetParam();
   Image image = MakeImage(4, 3, 3);
   FillPattern(image.get());
-  Image dst = Alias(image.get());
+  Image dst = image.Alias();
   SetRoi(image.get(), 0, 0, 3, 2);
   SetRoi(dst.get(), 1, 1, 3, 2);
   iplMirror(image.get(), dst.get(), k.flipAxis);
@@ -673,10 +647,10 @@ TEST_P(IplWarpTest, NotStrictlyConvexFailsAndDrawsNothing) {
       Image src = MakeImage(4, 4, 3, 200);
       Image dst = MakeImage(4, 4, 3);
       FillPattern(dst.get());
-      const std::vector<unsigned char> before = Bytes(dst.get());
+      const std::vector<unsigned char> before = AllBytes(dst.get());
       Warp(src.get(), dst.get(), k.quad, flag, IPL_INTER_LINEAR);
       EXPECT_EQ(iplGetErrStatus(), IPL_StsError);
-      EXPECT_EQ(Bytes(dst.get()), before);
+      EXPECT_EQ(AllBytes(dst.get()), before);
     }
   }
 }
@@ -908,11 +882,11 @@ TEST_P(IplGeometryErrorTest, SetsStatusAndTouchesNothing) {
   Image dst = MakeImage(4, 4, 3);
   Image gray = MakeImage(4, 4, 1, 100);
   FillPattern(dst.get());
-  const std::vector<unsigned char> before = Bytes(dst.get());
+  const std::vector<unsigned char> before = AllBytes(dst.get());
   GetParam().call(src.get(), dst.get(), gray.get());
   EXPECT_EQ(iplGetErrStatus(), GetParam().status);
   EXPECT_STRNE(iplGetErrMessage(), "");
-  EXPECT_EQ(Bytes(dst.get()), before);
+  EXPECT_EQ(AllBytes(dst.get()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, IplGeometryErrorTest, ::testing::ValuesIn(kGeometryErrorCases),
@@ -945,10 +919,10 @@ TEST_F(IplGeometryMiscTest, EmptyRegionsAreNoOps) {
     FillPattern(dst.get());
     SetRoi(src.get(), 1, 1, 0, 2);
     SetRoi(dst.get(), 1, 1, 0, 2);
-    const std::vector<unsigned char> before = Bytes(dst.get());
+    const std::vector<unsigned char> before = AllBytes(dst.get());
     call(src.get(), dst.get());
     EXPECT_EQ(iplGetErrStatus(), IPL_StsOk);
-    EXPECT_EQ(Bytes(dst.get()), before);
+    EXPECT_EQ(AllBytes(dst.get()), before);
   }
 }
 

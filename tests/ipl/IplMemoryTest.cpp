@@ -7,23 +7,14 @@
 
 #include "ipl/ipl.h"
 #include "ipl/ipl_internal.h"
+#include "support/IplImage.h"
 
 namespace {
 
-struct ImageDeleter {
-  void operator()(IplImage* image) const { iplDeallocate(image, IPL_IMAGE_ALL); }
-};
-using Image = std::unique_ptr<IplImage, ImageDeleter>;
+using Image = korvane::test::IplTestImage;
 
 Image MakeImage(int w, int h, int channels = 3, int origin = IPL_ORIGIN_BL) {
-  Image image(iplCreateImageHeader(channels, 0, IPL_DEPTH_8U, "RGB", "BGR", IPL_DATA_ORDER_PIXEL,
-                                   origin, IPL_ALIGN_4BYTES, w, h));
-  iplAllocateImage(image.get(), 1, 0);
-  return image;
-}
-
-std::uint8_t& At(IplImage* im, int x, int y, int c) {
-  return im->imageData[y * im->widthStep + x * im->nChannels + c];
+  return Image(w, h, channels, 0, origin);
 }
 
 class IplMemory : public ::testing::Test {
@@ -73,14 +64,14 @@ TEST_F(IplMemory, ForeignPixelsAreNeverFreed) {
 
 TEST_F(IplMemory, CloneCopiesPixelsAndRegion) {
   Image im = MakeImage(3, 2);
-  At(im.get(), 2, 1, 2) = 99;
+  korvane::test::Px(im.get(), 2, 1, 2) = 99;
   IplROI roi{2, 1, 0, 2, 2};
   im->roi = &roi;
   Image clone(iplCloneImage(im.get()));
   im->roi = nullptr;
   ASSERT_TRUE(clone);
   EXPECT_NE(clone->imageData, im->imageData);
-  EXPECT_EQ(At(clone.get(), 2, 1, 2), 99);
+  EXPECT_EQ(korvane::test::Px(clone.get(), 2, 1, 2), 99);
   ASSERT_NE(clone->roi, nullptr);
   EXPECT_NE(clone->roi, &roi);
   EXPECT_EQ(clone->roi->coi, 2);
@@ -91,23 +82,23 @@ TEST_F(IplMemory, CopyAndSetHonourRegionAndChannel) {
   Image dst = MakeImage(4, 3);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x)
-      for (int c = 0; c < 3; ++c) At(src.get(), x, y, c) = static_cast<std::uint8_t>(10 * x + y + c);
+      for (int c = 0; c < 3; ++c) korvane::test::Px(src.get(), x, y, c) = static_cast<std::uint8_t>(10 * x + y + c);
   IplROI srcRoi{0, 1, 1, 2, 2};
   IplROI dstRoi{0, 0, 0, 2, 2};
   src->roi = &srcRoi;
   dst->roi = &dstRoi;
   iplCopy(src.get(), dst.get());
   EXPECT_EQ(iplGetErrStatus(), IPL_StsOk);
-  EXPECT_EQ(At(dst.get(), 0, 0, 0), 11);  // source (1, 1)
-  EXPECT_EQ(At(dst.get(), 1, 1, 2), 24);  // source (2, 2), channel 2
-  EXPECT_EQ(At(dst.get(), 2, 0, 0), 0);   // outside the destination region
+  EXPECT_EQ(korvane::test::Px(dst.get(), 0, 0, 0), 11);  // source (1, 1)
+  EXPECT_EQ(korvane::test::Px(dst.get(), 1, 1, 2), 24);  // source (2, 2), channel 2
+  EXPECT_EQ(korvane::test::Px(dst.get(), 2, 0, 0), 0);   // outside the destination region
 
   // Only the second channel of the region is filled.
   dstRoi = IplROI{2, 0, 0, 2, 1};
   iplSet(dst.get(), 200);
-  EXPECT_EQ(At(dst.get(), 1, 0, 1), 200);
-  EXPECT_EQ(At(dst.get(), 1, 0, 0), 11 + 10);
-  EXPECT_EQ(At(dst.get(), 0, 1, 1), 13);
+  EXPECT_EQ(korvane::test::Px(dst.get(), 1, 0, 1), 200);
+  EXPECT_EQ(korvane::test::Px(dst.get(), 1, 0, 0), 11 + 10);
+  EXPECT_EQ(korvane::test::Px(dst.get(), 0, 1, 1), 13);
   src->roi = dst->roi = nullptr;
 }
 
@@ -125,10 +116,10 @@ TEST_F(IplMemory, PixelsAreAddressedByMemoryRow) {
 TEST_F(IplMemory, BadArgumentsSetAStatusAndTouchNothing) {
   Image a = MakeImage(4, 4);
   Image b = MakeImage(3, 4);
-  At(b.get(), 0, 0, 0) = 5;
+  korvane::test::Px(b.get(), 0, 0, 0) = 5;
   iplCopy(a.get(), b.get());  // mismatched sizes
   EXPECT_EQ(iplGetErrStatus(), IPL_StsBadArg);
-  EXPECT_EQ(At(b.get(), 0, 0, 0), 5);
+  EXPECT_EQ(korvane::test::Px(b.get(), 0, 0, 0), 5);
   iplSetErrStatus(IPL_StsOk);
 
   IplROI outside{0, 2, 2, 3, 2};  // reaches column 5 of a 4-wide image
@@ -136,7 +127,7 @@ TEST_F(IplMemory, BadArgumentsSetAStatusAndTouchNothing) {
   iplSet(a.get(), 9);
   a->roi = nullptr;
   EXPECT_EQ(iplGetErrStatus(), IPL_StsBadArg);
-  EXPECT_EQ(At(a.get(), 3, 3, 0), 0);
+  EXPECT_EQ(korvane::test::Px(a.get(), 3, 3, 0), 0);
   iplSetErrStatus(IPL_StsOk);
 
   iplCopy(nullptr, a.get());
@@ -167,8 +158,8 @@ class Padding : public IplMemory {
     IplMemory::SetUp();
     image_ = MakeImage(3, 2, 1);
     for (int x = 0; x < 3; ++x) {
-      At(image_.get(), x, 0, 0) = static_cast<std::uint8_t>(1 + x);
-      At(image_.get(), x, 1, 0) = static_cast<std::uint8_t>(4 + x);
+      korvane::test::Px(image_.get(), x, 0, 0) = static_cast<std::uint8_t>(1 + x);
+      korvane::test::Px(image_.get(), x, 1, 0) = static_cast<std::uint8_t>(4 + x);
     }
   }
   // The padded rows, memory order (first = below the picture).
@@ -210,7 +201,7 @@ TEST_F(Padding, SidesFollowThePictureOrientation) {
 TEST_F(Padding, RegionInsideTakesRealNeighbours) {
   Image im = MakeImage(4, 4, 3);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) At(im.get(), x, y, 1) = static_cast<std::uint8_t>(10 * y + x);
+    for (int x = 0; x < 4; ++x) korvane::test::Px(im.get(), x, y, 1) = static_cast<std::uint8_t>(10 * y + x);
   // One channel of the 2 x 2 centre, grown by one: the whole image, no border needed.
   const cv::Mat m = ipl_internal::PadRegion(im.get(), {1, 1, 2, 2}, {1, 1, 1, 1}, 1);
   ASSERT_EQ(m.channels(), 1);

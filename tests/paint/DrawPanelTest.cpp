@@ -182,9 +182,11 @@ class DrawPanelTest : public QObject {
     QWidget* vp = form_->Paint1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, At({10, 20}));
     QTest::mouseMove(vp, At({40, 20}));
+    const korvane::test::EventCounter releases(vp, QEvent::MouseButtonRelease);
     QTest::mouseClick(vp, Qt::RightButton, {}, At({40, 20}));
     QTest::mouseClick(vp, Qt::RightButton, Qt::ControlModifier, At({40, 20}));
-    QTest::qWait(20);
+    // A popup would open at a release: both have reached the view.
+    QTRY_COMPARE(releases.Count(), 2);
     QVERIFY(!form_->PMenu12->isVisible());
     QCOMPARE(form_->Editor().BackColor.Color, back);
     QCOMPARE(form_->Editor().OverlayMode, int{ovLine});

@@ -14,6 +14,7 @@
 #include "paint/Draw.h"
 #include "paint/Shape.h"
 #include "paint/Stroke.h"
+#include "support/Pixels.h"
 #include "support/StopAt.h"
 
 using namespace korvane;
@@ -61,17 +62,9 @@ struct Canvas {
   }
 
   // Blue, green, red of the pixel at (x, y), y from the top, as 0xBBGGRR.
-  TColor Work(int x, int y) const {
-    const std::uint8_t* p = Doc.WorkBitmap().ScanLine(y) + 3 * x;
-    return RGBColor(p[2], p[1], p[0]);
-  }
+  TColor Work(int x, int y) const { return test::ColorAt(Doc.WorkBitmap(), x, y); }
   void SetClean(int x, int y, TColor c) {
-    for (TDib* b : {&Doc.WorkBitmap(), &Doc.CleanBitmap()}) {
-      std::uint8_t* p = b->ScanLine(y) + 3 * x;
-      p[0] = BlueOf(c);
-      p[1] = GreenOf(c);
-      p[2] = RedOf(c);
-    }
+    for (TDib* b : {&Doc.WorkBitmap(), &Doc.CleanBitmap()}) test::SetColorAt(*b, x, y, c);
   }
   bool WorkEqualsClean() const {
     return std::memcmp(Doc.WorkBitmap().Rows(), Doc.CleanBitmap().Rows(),

@@ -13,6 +13,7 @@
 #include "app/EditorState.h"
 #include "base/Random.h"
 #include "paint/Stroke.h"
+#include "support/Pixels.h"
 
 using namespace korvane;
 
@@ -36,12 +37,8 @@ struct Canvas {
   }
 
   // Blue, green, red of the pixel at (x, y), y from the top.
-  std::uint32_t Work(int x, int y) const { return Bytes(Doc.WorkBitmap(), x, y); }
-  std::uint32_t Clean(int x, int y) const { return Bytes(Doc.CleanBitmap(), x, y); }
-  static std::uint32_t Bytes(const TDib& bmp, int x, int y) {
-    const std::uint8_t* p = bmp.ScanLine(y) + 3 * x;
-    return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-  }
+  std::uint32_t Work(int x, int y) const { return test::ColorAt(Doc.WorkBitmap(), x, y); }
+  std::uint32_t Clean(int x, int y) const { return test::ColorAt(Doc.CleanBitmap(), x, y); }
   std::uint8_t& MaskAt(int x, int y, int plane) {
     return Doc.MaskBitmap().ScanLine(y)[3 * x + plane];
   }
@@ -140,13 +137,8 @@ TEST_P(StrokeModes, AStrokeThatNeverMovesChangesNothing) {
 
 TEST_P(StrokeModes, UndoAfterAStrokeRestoresTheImageExactly) {
   Canvas c;
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 100; ++x) {
-      std::uint8_t* p = c.Doc.CleanBitmap().ScanLine(y) + 3 * x;
-      p[0] = static_cast<std::uint8_t>(x * 3 + y);
-      p[1] = static_cast<std::uint8_t>(x ^ y);
-      p[2] = static_cast<std::uint8_t>(y * 5);
-    }
+  test::FillPixels(c.Doc.CleanBitmap(),
+                   [](int x, int y) { return RGBColor(y * 5, x ^ y, x * 3 + y); });
   c.Doc.RestoreWork();
   TDib before;
   ASSERT_TRUE(before.Assign(c.Doc.CleanBitmap()));

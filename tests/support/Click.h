@@ -22,4 +22,21 @@ inline void ClickShown(QWidget* widget) {
   Click(widget);
 }
 
+// Counts the events of one type that reach a widget, for waiting until input has arrived.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QWidget* widget, QEvent::Type type) : type_(type) { widget->installEventFilter(this); }
+  int Count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++count_;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  int count_ = 0;
+};
+
 }  // namespace korvane::test

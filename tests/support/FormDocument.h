@@ -9,6 +9,7 @@
 
 #include "app/Dialogs.h"
 #include "app/SDIAppForm.h"
+#include "support/Pixels.h"
 
 namespace korvane::test {
 
@@ -18,19 +19,12 @@ inline void MakeDocument(TSDIAppForm& form, int w, int h) {
   form.NewImage->UDHeight->setValue(h);
   QVERIFY(form.LoadOrCreate(TempPictureName, true));
   for (TDib* b : {&form.Document().WorkBitmap(), &form.Document().CleanBitmap()})
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        std::uint8_t* p = b->ScanLine(y) + 3 * x;
-        p[0] = 77;
-        p[1] = static_cast<std::uint8_t>(y);
-        p[2] = static_cast<std::uint8_t>(x);
-      }
+    FillPixels(*b, [](int x, int y) { return RGBColor(x, y, 77); });
   form.RefreshView();
 }
 
 inline TColor WorkPixel(TSDIAppForm& form, int x, int y) {
-  const std::uint8_t* p = form.Document().WorkBitmap().ScanLine(y) + 3 * x;
-  return RGBColor(p[2], p[1], p[0]);
+  return ColorAt(form.Document().WorkBitmap(), x, y);
 }
 
 inline bool WorkEqualsClean(TSDIAppForm& form) {

@@ -5,6 +5,7 @@
 
 #include "base/Dib.h"
 #include "view/ViewGeometry.h"
+#include "support/Pixels.h"
 #include "view/ViewRender.h"
 
 namespace korvane {
@@ -100,13 +101,7 @@ TEST(ViewGeometry, SourceRectStaysInsideTheBitmap) {
 TDib Checker() {
   TDib b;
   EXPECT_TRUE(b.SetSize(4, 2));
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x) {
-      std::uint8_t* p = b.ScanLine(y) + 3 * x;
-      p[0] = 200;
-      p[1] = 0;
-      p[2] = static_cast<std::uint8_t>(10 * x + y);
-    }
+  test::FillPixels(b, [](int x, int y) { return RGBColor(10 * x + y, 0, 200); });
   return b;
 }
 

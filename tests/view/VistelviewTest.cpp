@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "base/Dib.h"
+#include "support/Pixels.h"
 #include "view/Vistelview.h"
 
 using korvane::TDib;
@@ -13,13 +14,7 @@ namespace {
 TDib Gradient(int w, int h) {
   TDib b;
   if (!b.SetSize(w, h)) qFatal("no memory");
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = b.ScanLine(y) + 3 * x;
-      p[0] = static_cast<std::uint8_t>(y);
-      p[1] = 0;
-      p[2] = static_cast<std::uint8_t>(x);
-    }
+  korvane::test::FillPixels(b, [](int x, int y) { return korvane::RGBColor(x, 0, y); });
   return b;
 }
 
