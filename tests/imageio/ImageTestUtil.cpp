@@ -168,10 +168,8 @@ std::vector<std::filesystem::path> SuiteFiles(const std::filesystem::path& dir,
   return files;
 }
 
-namespace {
-
-// The largest difference of one channel between two pictures of the same size.
-int MaxChannelDifference(const TDib& a, const TDib& b) {
+int MaxDifference(const TDib& a, const TDib& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return 1000;
   int worst = 0;
   for (int y = 0; y < a.Height(); ++y)
     for (int x = 0; x < a.Width(); ++x) {
@@ -180,8 +178,6 @@ int MaxChannelDifference(const TDib& a, const TDib& b) {
     }
   return worst;
 }
-
-}  // namespace
 
 SuiteLoad LoadSuite(const std::filesystem::path& file, int tolerance, bool onBlack) {
   const auto colour = [](int x, int y) {
@@ -219,7 +215,7 @@ SuiteLoad LoadSuite(const std::filesystem::path& file, int tolerance, bool onBla
     if (!diff.empty()) result.mismatch = "differs: " + diff;
   } else if (target.Width() != expected->Width() || target.Height() != expected->Height()) {
     result.mismatch = "differs: " + FirstDifference(target, *expected);
-  } else if (const int worst = MaxChannelDifference(target, *expected); worst > tolerance) {
+  } else if (const int worst = MaxDifference(target, *expected); worst > tolerance) {
     result.mismatch = "differs by " + std::to_string(worst) + " levels";
   }
   return result;

@@ -38,6 +38,9 @@ TDib MakeBitmap(int width, int height, Fn colour) {
 // First (x, y) where the two differ in size or pixels, as text; empty when equal.
 std::string FirstDifference(const TDib& actual, const TDib& expected);
 
+// The largest difference of one channel between two pictures; 1000 when their sizes differ.
+int MaxDifference(const TDib& a, const TDib& b);
+
 // A binary PPM (P6, maxval 255) as a 24-bit bitmap; nothing when it cannot be read.
 std::optional<TDib> ReadPpm(const std::filesystem::path& path);
 

@@ -26,6 +26,7 @@ namespace korvane {
 namespace {
 
 using test::FirstDifference;
+using test::MaxDifference;
 using test::MakeBitmap;
 using test::PixelAt;
 using test::ReadPpm;
@@ -48,17 +49,6 @@ TDib Noise(int width = 29, int height = 17) {
     return Rgb{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
                static_cast<std::uint8_t>(v >> 8)};
   });
-}
-
-int MaxDifference(const TDib& a, const TDib& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return 1000;
-  int worst = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) {
-      const Rgb p = PixelAt(a, x, y), q = PixelAt(b, x, y);
-      worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
-    }
-  return worst;
 }
 
 TProgressRec NoProgress() { return TProgressRec{}; }

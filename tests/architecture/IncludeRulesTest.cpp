@@ -1,0 +1,98 @@
+// The layering of src/: every folder includes only folders at or below its level, the tools reach
+// the main window only through the host interface, and no header includes itself in a cycle.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bottom up; folders of one level may include each other.
+const std::map<std::string, int> kLevels = {
+    {"base", 0},   {"ipl", 1},     {"widgets", 1}, {"view", 2},      {"imageio", 3},
+    {"colour", 4}, {"filters", 4}, {"paint", 4},   {"warp", 4},      {"selection", 4},
+    {"app", 5},
+};
+constexpr int kToolLevel = 4;
+
+// What the tools may include of the main window's folder: the host and what it hands out.
+const std::set<std::string> kHostInterface = {
+    "app/ToolHost.h",    "app/ToolPanel.h",  "app/Document.h",
+    "app/EditorState.h", "app/RubberBand.h", "app/XorCanvas.h",
+};
+
+// Every project include of every source file under src/, as paths relative to src/.
+std::map<std::string, std::vector<std::string>> ProjectIncludes() {
+  const fs::path root = KORVANE_SOURCE_DIR "/src";
+  const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
+  std::map<std::string, std::vector<std::string>> graph;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".h" && ext != ".cpp") continue;
+    const std::string name = fs::relative(entry.path(), root).generic_string();
+    std::ifstream in(entry.path());
+    std::vector<std::string>& edges = graph[name];
+    for (std::string line; std::getline(in, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, include) && fs::exists(root / m[1].str()))
+        edges.push_back(m[1].str());
+    }
+  }
+  return graph;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find('/')); }
+
+TEST(IncludeRules, NoFolderIncludesAFolderAboveIt) {
+  const auto graph = ProjectIncludes();
+  ASSERT_FALSE(graph.empty());
+  for (const auto& [file, includes] : graph) {
+    const std::string folder = FolderOf(file);
+    ASSERT_TRUE(kLevels.contains(folder)) << file << ": a folder without a level";
+    const int level = kLevels.at(folder);
+    for (const std::string& header : includes) {
+      const int target = kLevels.at(FolderOf(header));
+      if (target <= level) continue;
+      const bool throughHost = level == kToolLevel && kHostInterface.contains(header);
+      EXPECT_TRUE(throughHost) << file << " includes " << header;
+    }
+  }
+}
+
+TEST(IncludeRules, NoIncludeCycles) {
+  const auto graph = ProjectIncludes();
+  enum class Mark { Unseen, Open, Done };
+  std::map<std::string, Mark> marks;
+  std::vector<std::string> path;
+  std::function<void(const std::string&)> visit = [&](const std::string& file) {
+    marks[file] = Mark::Open;
+    path.push_back(file);
+    const auto it = graph.find(file);
+    if (it != graph.end())
+      for (const std::string& next : it->second) {
+        if (marks[next] == Mark::Open) {
+          std::string cycle;
+          for (auto p = std::find(path.begin(), path.end(), next); p != path.end(); ++p)
+            cycle += *p + " -> ";
+          ADD_FAILURE() << "include cycle: " << cycle << next;
+        } else if (marks[next] == Mark::Unseen) {
+          visit(next);
+        }
+      }
+    path.pop_back();
+    marks[file] = Mark::Done;
+  };
+  for (const auto& [file, includes] : graph)
+    if (marks[file] == Mark::Unseen) visit(file);
+}
+
+}  // namespace
