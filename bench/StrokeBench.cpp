@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "BenchDocument.h"
 #include "app/Document.h"
@@ -113,6 +117,56 @@ void BM_StrokePress(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
+
+// A press on a 6000 x 4000 picture: the first one on a fresh document and a later one, against
+// one memcpy of the picture between buffers already in memory. The minor page faults inside the
+// timed press are counted; a fresh bitmap's pages come in when it is made, not at the press.
+constexpr int kLargeWidth = 6000;
+constexpr int kLargeHeight = 4000;
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+void Press6000x4000(benchmark::State& state, bool first) {
+  TEditorState editor = Airbrush(60);
+  auto doc = std::make_unique<TDocument>();
+  if (!doc->LoadOrCreate(kLargeWidth, kLargeHeight, 0x00808080)) std::abort();
+  long faults = 0;
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      doc = std::make_unique<TDocument>();
+      if (!doc->LoadOrCreate(kLargeWidth, kLargeHeight, 0x00808080)) std::abort();
+      state.ResumeTiming();
+    }
+    TStroke stroke(*doc, editor);
+    const long before = MinorFaults();
+    stroke.BeginStroke(100, 100);
+    faults += MinorFaults() - before;
+    benchmark::ClobberMemory();
+  }
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+void BM_PressFirst6000x4000(benchmark::State& state) { Press6000x4000(state, true); }
+void BM_PressLater6000x4000(benchmark::State& state) { Press6000x4000(state, false); }
+
+void BM_PressReferenceMemcpy6000x4000(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(RowBytes(kLargeWidth, TPixelFormat::pf24bit)) *
+                            kLargeHeight;
+  std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_PressFirst6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressLater6000x4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressReferenceMemcpy6000x4000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_StrokeMove60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrokeMove100)->Unit(benchmark::kMicrosecond);

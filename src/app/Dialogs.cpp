@@ -9,10 +9,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/Document.h"
 
 namespace {
 // A fixed dialog border: title and close box only.
+constexpr int kMessageWidth = 225;
+constexpr int kMessageHeight = 98;
 constexpr Qt::WindowFlags kFixedDialog = Qt::Dialog | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                          Qt::MSWindowsFixedSizeDialogHint;
@@ -33,10 +37,14 @@ TWngForm::TWngForm(QWidget* parent) : QDialog(parent) {
   Wngmsg = new QLabel(this);
   Wngmsg->setObjectName("Wngmsg");
   Wngmsg->setWordWrap(true);
-  Wngmsg->setFixedSize(225, 98);
+  Wngmsg->setFixedWidth(kMessageWidth);
+  Wngmsg->setMinimumHeight(kMessageHeight);
   Wngmsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   WngOK = new QPushButton("OK", this);
   WngOK->setObjectName("WngOK");
+  WngAlt = new QPushButton(this);
+  WngAlt->setObjectName("WngAlt");
+  WngAlt->hide();
   WngNOK = new QPushButton("Cancel", this);
   WngNOK->setObjectName("WngNOK");
   WngOK->setDefault(true);
@@ -44,16 +52,25 @@ TWngForm::TWngForm(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QVBoxLayout;
   buttons->addStretch();
   buttons->addWidget(WngOK);
+  buttons->addWidget(WngAlt);
   buttons->addWidget(WngNOK);
   buttons->addStretch();
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(WngSign);
   layout->addWidget(Wngmsg);
   layout->addLayout(buttons);
-  setFixedSize(363, 105);
+  // At least the designed size; a long message makes the box taller rather than run under the
+  // buttons.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  setMinimumSize(363, 105);
 
   connect(WngOK, &QPushButton::clicked, this, [this] {
     Confirmed = true;
+    choice_ = TChoice::First;
+    accept();
+  });
+  connect(WngAlt, &QPushButton::clicked, this, [this] {
+    choice_ = TChoice::Second;
     accept();
   });
   connect(WngNOK, &QPushButton::clicked, this, [this] {
@@ -65,14 +82,56 @@ TWngForm::TWngForm(QWidget* parent) : QDialog(parent) {
 void TWngForm::showEvent(QShowEvent* event) {
   // Closing by the window's close box answers no.
   Confirmed = false;
+  choice_ = TChoice::Third;
   QDialog::showEvent(event);
 }
 
-bool TWngForm::Ask(const QString& title, const QString& message) {
+namespace {
+
+// The message with a break allowed inside long words (paths), which the label cannot wrap.
+QString Breakable(const QString& message) {
+  constexpr int kLongestRun = 28;
+  QString out;
+  int run = 0;
+  for (const QChar c : message) {
+    out += c;
+    run = c.isSpace() ? 0 : run + 1;
+    if (run >= kLongestRun || c == '/' || c == '\\') {
+      out += QChar(0x200B);
+      run = 0;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void TWngForm::SetMessage(const QString& title, const QString& message) {
   setWindowTitle(title);
-  Wngmsg->setText(message);
+  Wngmsg->setText(Breakable(message));
+  // The label keeps the designed width and grows in height as the text needs.
+  Wngmsg->setMinimumHeight(std::max(kMessageHeight, Wngmsg->heightForWidth(kMessageWidth)));
+}
+
+bool TWngForm::Ask(const QString& title, const QString& message) {
+  SetMessage(title, message);
   exec();
   return Confirmed;
+}
+
+TWngForm::TChoice TWngForm::Choose(const QString& title, const QString& message,
+                                   const QString& first, const QString& second,
+                                   const QString& third) {
+  SetMessage(title, message);
+  WngOK->setText(first);
+  WngAlt->setText(second);
+  WngNOK->setText(third);
+  WngAlt->show();
+  exec();
+  WngAlt->hide();
+  WngOK->setText("OK");
+  WngNOK->setText("Cancel");
+  return choice_;
 }
 
 TNewImage::TNewImage(QWidget* parent) : QDialog(parent) {

@@ -9,7 +9,8 @@ class QPushButton;
 class QSpinBox;
 class QLineEdit;
 
-// The program's only message box: a title, a message, OK and Cancel.
+// The program's only message box: a title, a message, OK and Cancel; in its three-button form
+// a middle button between them.
 class TWngForm : public QDialog {
   Q_OBJECT
 
@@ -19,14 +20,24 @@ class TWngForm : public QDialog {
   // Sets the title and the message, shows the box modally and answers Confirmed.
   bool Ask(const QString& title, const QString& message);
 
+  // The three-button form: the buttons' captions, top to bottom; the close box answers the last.
+  enum class TChoice { First, Second, Third };
+  TChoice Choose(const QString& title, const QString& message, const QString& first,
+                 const QString& second, const QString& third);
+
   bool Confirmed = false;
   QLabel* WngSign;
   QLabel* Wngmsg;
   QPushButton* WngOK;
+  QPushButton* WngAlt;  // the middle button, shown only in the three-button form
   QPushButton* WngNOK;
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  void SetMessage(const QString& title, const QString& message);
+  TChoice choice_ = TChoice::Third;
 };
 
 class TNewImage : public QDialog {

@@ -148,6 +148,7 @@ TStatus TDocument::LoadOrCreate(TDib&& picture) {
     return s;
   }
   Install(std::move(b));
+  SetModified(false);
   return TStatus::Ok();
 }
 
@@ -159,11 +160,19 @@ TStatus TDocument::ResizeDocument(int width, int height, bool renewScratch) {
   if (TStatus s = b.mask.SetSize(width, height); !s) return s;
   if (TStatus s = b.BuildHeaders(width, height); !s) return s;
   Install(std::move(b));
+  SetModified(true);
   return TStatus::Ok();
+}
+
+void TDocument::SetModified(bool modified) {
+  if (modified == modified_) return;
+  modified_ = modified;
+  if (OnModifiedChanged) OnModifiedChanged();
 }
 
 bool TDocument::SaveUndo() {
   if (!HasDocument()) return false;
+  SetModified(true);
   if (undoWidth_ == width_ && undoHeight_ == height_) {
     DrawBitmap(clean_, undo_);
     return true;
@@ -190,6 +199,7 @@ void TDocument::Undo() {
   }
   DrawBitmap(undo_, work_);
   DrawBitmap(undo_, clean_);
+  SetModified(true);
 }
 
 void TDocument::CommitWork() { DrawBitmap(work_, clean_); }
@@ -264,6 +274,7 @@ void TDocument::Release() {
   mask_.Release();
   piece_.Release();
   width_ = height_ = undoWidth_ = undoHeight_ = 0;
+  modified_ = false;
   RefreshInfo();
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -144,6 +145,13 @@ class TDocument {
   // Frees everything; no document afterwards.
   void Release();
 
+  // Whether the picture changed since it was made, loaded or saved: set by every command that
+  // takes an undo copy, by Undo and by a change of size; cleared by a new picture and by whoever
+  // saves it. OnModifiedChanged hears every change of the flag.
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified);
+  std::function<void()> OnModifiedChanged;
+
  private:
   struct Buffers;
   void Install(Buffers&& buffers);
@@ -156,6 +164,7 @@ class TDocument {
   int height_ = 0;
   int undoWidth_ = 0;
   int undoHeight_ = 0;
+  bool modified_ = false;
 };
 
 }  // namespace korvane

@@ -33,14 +33,19 @@ void TSDIAppForm::NewItemClick() {
   editor_.CurrentFileName = TempPictureName;
   NewImage->exec();
   bool ok = false;
-  if (NewImage->Accepted) {
+  // Unsaved changes are saved under the picture's own name.
+  editor_.CurrentFileName = remembered;
+  if (NewImage->Accepted && SettleUnsavedChanges()) {
+    editor_.CurrentFileName = TempPictureName;
     {
       TBusy busy(*this);
       ok = LoadOrCreate(editor_.CurrentFileName, true);
     }
     if (ok) {
       editor_.DocumentLoaded = true;
-      setWindowTitle(QString(CaptionText) + " - " + QString::fromStdString(editor_.CurrentFileName));
+      documentWritten_ = false;
+      captionName_ = QString::fromStdString(editor_.CurrentFileName);
+      UpdateCaption();
       ShowDocumentSize();
     } else {
       // After the busy cursor: the message box needs the mouse.
@@ -65,6 +70,7 @@ bool TSDIAppForm::OpenFile(const QString& fileName) {
   // Progress lets events through; a drop or a timer must not start a second load inside one.
   if (busy_ > 0) return false;
   FormActivate();  // a file named at start may come before the window was ever active
+  if (!SettleUnsavedChanges()) return false;
   const std::string remembered = editor_.CurrentFileName;
   editor_.CurrentFileName = fileName.toStdString();
   if (!LoadWithMessages(editor_.CurrentFileName)) {
@@ -72,7 +78,9 @@ bool TSDIAppForm::OpenFile(const QString& fileName) {
     return false;
   }
   editor_.DocumentLoaded = true;
-  setWindowTitle(QString(CaptionText) + " - " + fileName);
+  documentWritten_ = true;
+  captionName_ = fileName;
+  UpdateCaption();
   ShowDocumentSize();
   OpenDialog->SetInitialDir(QFileInfo(fileName).absolutePath());
   RememberRecent(QFileInfo(fileName).absoluteFilePath());
@@ -85,7 +93,14 @@ void TSDIAppForm::SaveItemClick() {
     return;
   }
   if (!Confirm("Save...", "Press OK to save all changes !")) return;
-  WriteDocument(QString::fromStdString(editor_.CurrentFileName));
+  SaveToCurrentFile();
+}
+
+bool TSDIAppForm::SaveToCurrentFile() {
+  if (!WriteDocument(QString::fromStdString(editor_.CurrentFileName))) return false;
+  documentWritten_ = true;
+  document_.SetModified(false);
+  return true;
 }
 
 void TSDIAppForm::SavAsItemClick() {
@@ -93,14 +108,45 @@ void TSDIAppForm::SavAsItemClick() {
     Confirm("Error...", kNothingToSave);
     return;
   }
-  if (!SaveDialog->Execute()) return;
+  SaveAs();
+}
+
+bool TSDIAppForm::SaveAs() {
+  // The options window shows the picture and its encoding while the dialog is open.
+  ImageIO.SetAttachedBitmap(&document_.WorkBitmap());
+  const bool chosen = SaveDialog->Execute();
+  ImageIO.SetAttachedBitmap(nullptr);
+  if (!chosen) return false;
   const QString fileName = SaveDialog->GetFileName();
   SaveDialog->SetInitialDir(QFileInfo(fileName).absolutePath());
   // Named after the file only once it is written: a later Save or Revert must not reach a file
   // that holds something else.
-  if (!WriteDocument(fileName)) return;
+  if (!WriteDocument(fileName)) return false;
   editor_.CurrentFileName = fileName.toStdString();
-  setWindowTitle(QString(CaptionText) + " - " + fileName);
+  documentWritten_ = true;
+  document_.SetModified(false);
+  captionName_ = fileName;
+  UpdateCaption();
+  return true;
+}
+
+bool TSDIAppForm::SettleUnsavedChanges() {
+  if (!document_.HasDocument() || !document_.Modified()) return true;
+  switch (WngForm->Choose("Save...", "Save changes?", "Save", "Discard", "Cancel")) {
+    case TWngForm::TChoice::First:
+      // A picture never written has no file to save into yet.
+      return documentWritten_ ? SaveToCurrentFile() : SaveAs();
+    case TWngForm::TChoice::Second: return true;
+    case TWngForm::TChoice::Third: break;
+  }
+  return false;
+}
+
+void TSDIAppForm::UpdateCaption() {
+  QString caption = CaptionText;
+  if (!captionName_.isEmpty()) caption += " - " + captionName_;
+  if (document_.HasDocument() && document_.Modified()) caption += " *";
+  setWindowTitle(caption);
 }
 
 bool TSDIAppForm::WriteDocument(const QString& fileName) {
@@ -130,6 +176,7 @@ void TSDIAppForm::RevertItemClick() {
   if (!Confirm("Revert...", "Press OK to lose all changes since your last save!")) return;
   if (!LoadWithMessages(editor_.CurrentFileName)) return;
   editor_.DocumentLoaded = true;
+  documentWritten_ = true;
   ShowDocumentSize();
 }
 

@@ -162,11 +162,15 @@ void TSDIAppForm::BuildMenus() {
   };
   QMenu* file = bar->addMenu("&File");
   NewItem = item(file, "&New...", &TSDIAppForm::NewItemClick, "NewItem");
+  NewItem->setShortcut(QKeySequence::New);
   OpenItem = item(file, "&Open...", &TSDIAppForm::OpenItemClick, "OpenItem");
+  OpenItem->setShortcut(QKeySequence::Open);
   SaveItem = item(file, "&Save", &TSDIAppForm::SaveItemClick, "SaveItem");
+  SaveItem->setShortcut(QKeySequence::Save);
   SavAsItem = item(file, "Save &As...", &TSDIAppForm::SavAsItemClick, "SavAsItem");
+  SavAsItem->setShortcut(QKeySequence::SaveAs);
   RevertItem = item(file, "&Revert", &TSDIAppForm::RevertItemClick, "RevertItem");
-  RecentMenu = file->addMenu("Open &Recent");
+  RecentMenu = file->addMenu("Open R&ecent");
   RecentMenu->setObjectName("RecentMenu");
   RecentMenu->setEnabled(false);
   file->addSeparator();
@@ -176,10 +180,11 @@ void TSDIAppForm::BuildMenus() {
       item(file, "Preferences...", &TSDIAppForm::PreferencesItemClick, "PreferencesItem");
   file->addSeparator();
   ExitItem = item(file, "E&xit", &TSDIAppForm::ExitItemClick, "ExitItem");
-  ExitItem->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+  ExitItem->setShortcuts({QKeySequence(QKeySequence::Quit), QKeySequence(Qt::ALT | Qt::Key_X)});
 
   QMenu* edit = bar->addMenu("&Edit");
   UndoItem = item(edit, "&Undo", &TSDIAppForm::UndoItemClick, "UndoItem");
+  UndoItem->setShortcut(QKeySequence::Undo);
   edit->addSeparator();
   CClipItem = item(edit, "Copy image to clipboard", &TSDIAppForm::CClipItemClick, "CClipItem");
   EClipItem = item(edit, "Empty clipboard", &TSDIAppForm::EClipItemClick, "EClipItem");
@@ -215,6 +220,8 @@ void TSDIAppForm::BuildMenus() {
   ZoomResetItem = item(view, "Reset to 1:1", &TSDIAppForm::ImgCtrlResetClick, "ZoomResetItem");
   ZoomFloatItem = item(view, "Float zooming...", &TSDIAppForm::fzoomClick, "ZoomFloatItem");
   CenterItem = item(view, "Toggle center image", &TSDIAppForm::ImgCtrlRePanClick, "CenterItem");
+  FitItem = item(view, "Fit in window", &TSDIAppForm::FitInWindowClick, "FitItem");
+  FitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_9));
   // The usual viewer keys, beside the menu's own commands.
   const auto shortcut = [this](const QList<QKeySequence>& keys, void (TSDIAppForm::*handler)()) {
     auto* a = new QAction(this);
@@ -310,30 +317,38 @@ void TSDIAppForm::BuildStatusBar() {
   StatusBar->setObjectName("StatusBar");
   StatusBar->setSizeGripEnabled(false);
   StatusBar->setFixedHeight(19);
-  constexpr int widths[6] = {150, 100, 80, 100, 65, 50};
-  const char* initial[6] = {"Korvane_24 running....", "X =  Y =", "", "Conture OFF ",
-                            "Restrict 0", ""};
-  for (int k = 0; k < 6; ++k) {
+  // Panel 6, the zoom, sits after the rest at the right end.
+  constexpr int widths[7] = {150, 100, 80, 100, 65, 50, 55};
+  const char* initial[7] = {"Korvane_24 running....", "X =  Y =", "", "Conture OFF ",
+                            "Restrict 0", "", "100 %"};
+  for (int k = 0; k < 7; ++k) {
     auto* panel = new QLabel(initial[k], StatusBar);
     panel->setObjectName(QString("StatusPanel%1").arg(k));
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setContentsMargins(2, 0, 2, 0);
-    // The last panel takes the rest of the bar.
-    if (k < 5)
+    // Panel 5 takes the rest of the bar.
+    if (k != 5)
       panel->setFixedWidth(widths[k]);
     else
       panel->setMinimumWidth(widths[k]);
-    StatusBar->addWidget(panel, k == 5 ? 1 : 0);
+    if (k == 6)
+      StatusBar->addPermanentWidget(panel);
+    else
+      StatusBar->addWidget(panel, k == 5 ? 1 : 0);
     StatusPanels[static_cast<std::size_t>(k)] = panel;
   }
 }
 
 QString TSDIAppForm::StatusPanelText(int panel) const {
+  // A hint only covers panel 0 for a moment.
+  if (panel == 0 && hintShown_) return textUnderHint_;
   return StatusPanels[static_cast<std::size_t>(panel)]->text();
 }
 
 void TSDIAppForm::SetStatusPanelText(int panel, const QString& text) {
+  // A command's own text ends a hint shown over it.
+  if (panel == 0) hintShown_ = false;
   StatusPanels[static_cast<std::size_t>(panel)]->setText(text);
 }
 
@@ -404,7 +419,7 @@ void TSDIAppForm::restrictClick() {
 void TSDIAppForm::CentreUnderButton(QDialog* dialog, QWidget* button) {
   const QPoint origin = frameGeometry().topLeft();
   dialog->adjustSize();
-  dialog->move(origin.x() + button->x() - dialog->frameGeometry().width() / 2, origin.y() + 43);
+  PlaceDialog(dialog, {origin.x() + button->x() - dialog->width() / 2, origin.y() + 43});
 }
 
 void TSDIAppForm::channelsClick() {

@@ -117,7 +117,8 @@ TSDIAppForm::TSDIAppForm(QWidget* parent) : QMainWindow(parent) {
   connect(TabBar1, &QTabBar::currentChanged, this, &TSDIAppForm::TabControl1Change);
   qApp->installEventFilter(this);
   CreateForms();
-  setWindowTitle(CaptionText);
+  document_.OnModifiedChanged = [this] { UpdateCaption(); };
+  UpdateCaption();
   setAcceptDrops(true);
 }
 
@@ -283,7 +284,7 @@ void TSDIAppForm::FormActivate() {
     slot.Frame->show();
     slot.Frame->hide();
   }
-  setWindowTitle(CaptionText);
+  UpdateCaption();
   editor_.DocumentLoaded = false;
   DefaultBrushDialog(editor_.BrushDialog);
   ApplyBrushDialog(editor_.BrushDialog, editor_.Brush);
@@ -403,8 +404,31 @@ QMenu* TSDIAppForm::Popup(int number) {
 // --- shut-down -----------------------------------------------------------------------------
 
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
+  // Not while an operation runs, nor while the user keeps unsaved changes.
+  if (busy_ > 0 || !SettleUnsavedChanges()) {
+    event->ignore();
+    return;
+  }
   // Settings are written here once they persist.
   QMainWindow::closeEvent(event);
+}
+
+bool TSDIAppForm::event(QEvent* event) {
+  if (event->type() != QEvent::StatusTip) return QMainWindow::event(event);
+  // A hint "short|long": the long part (or the short one) in panel 0 while the mouse rests on
+  // its control; the other panels stay, and panel 0 gets its text back afterwards.
+  const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+  if (tip.isEmpty()) {
+    if (hintShown_) StatusPanels[0]->setText(textUnderHint_);
+    hintShown_ = false;
+    return true;
+  }
+  const qsizetype bar = tip.indexOf('|');
+  const QString longPart = bar < 0 ? QString() : tip.mid(bar + 1);
+  if (!hintShown_) textUnderHint_ = StatusPanels[0]->text();
+  hintShown_ = true;
+  StatusPanels[0]->setText(longPart.isEmpty() ? tip.left(bar < 0 ? tip.size() : bar) : longPart);
+  return true;
 }
 
 // --- long operations -----------------------------------------------------------------------

@@ -133,13 +133,14 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
       *ExitItem;
   QAction *UndoItem, *CClipItem, *EClipItem, *ClearItem;
   QAction *BrushesItem, *RestrictItem, *ChannelsItem, *ContureItem, *AdrawItem;
-  QAction *ScrollItem, *HRulerItem, *VRulerItem, *ZoomResetItem, *ZoomFloatItem, *CenterItem;
+  QAction *ScrollItem, *HRulerItem, *VRulerItem, *ZoomResetItem, *ZoomFloatItem, *CenterItem,
+      *FitItem;
   QMenu *ZoomInMenu, *ZoomOutMenu;
   QAction *About1, *Tutorial1;
   QMenu *PMenu11, *PMenu12, *PMenu13, *PMenu14, *PMenu15, *PMenu16, *PMenu17, *PMenu18;
 
   QStatusBar* StatusBar = nullptr;
-  std::array<QLabel*, 6> StatusPanels{};
+  std::array<QLabel*, 7> StatusPanels{};  // the six of the status bar, then the zoom
   QString StatusPanelText(int panel) const;
   void SetStatusPanelText(int panel, const QString& text);
 
@@ -199,6 +200,10 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   // Writes the document to `fileName` in the format of its extension; false (with the reason
   // shown) when it could not, the old file then being untouched.
   bool WriteDocument(const QString& fileName);
+  // Unsaved changes, when there are any, go by the user's answer: saved ("Save"), dropped
+  // ("Discard") or kept, which stops the command ("Cancel", or a save that fails or is cancelled).
+  // True when the command may go on.
+  bool SettleUnsavedChanges();
   // Recently opened files, newest first.
   QStringList RecentFiles() const { return recentFiles_; }
   QMenu* RecentMenu = nullptr;
@@ -212,6 +217,8 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void ImgCtrlResetClick();
   void fzoomClick();
   void ImgCtrlRePanClick();
+  // The largest zoom that shows the whole picture.
+  void FitInWindowClick();
   void ScrollItemClick();
   void HRulerItemClick();
   // Zoom steps: false when the limit is reached.
@@ -234,12 +241,14 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void SetBackColor(korvane::TColor color);
   // Builds the document from a new image (isNew) or the file; false when it could not.
   bool LoadOrCreate(const std::string& fileName, bool isNew);
-  // Keeps both rulers counting the image pixels the view shows.
+  // Keeps both rulers counting the image pixels the view shows, and the zoom panel its zoom.
   void RulersFollowView();
   // The message box, answering whether the user pressed OK.
   bool Confirm(const QString& title, const QString& message);
   // Dialog placement of the speed-button launchers: left under the button, top below the bar.
   void PlaceUnderButton(QDialog* dialog, QWidget* button);
+  // Puts a dialog's client area at a screen point, alike before its first showing and after.
+  void PlaceDialog(QDialog* dialog, const QPoint& at);
   void CentreUnderButton(QDialog* dialog, QWidget* button);
 
   // Long operations: hourglass cursor, input held back except Escape, until the scope ends.
@@ -263,6 +272,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void OnAborted() override;
 
  protected:
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -296,6 +306,11 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   bool LoadFile(const std::string& fileName);
   // The load of Open and Revert: false when it failed, the reason shown once.
   bool LoadWithMessages(const std::string& fileName);
+  // Save's and Save As's writing, without their questions; true once written.
+  bool SaveToCurrentFile();
+  bool SaveAs();
+  // "Korvane_24  - name", with " *" while the picture has unsaved changes.
+  void UpdateCaption();
   void RememberRecent(const QString& fileName);
   void RebuildRecentMenu();
   void ReportIOProgress(int percent);
@@ -332,6 +347,10 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   bool leftDrag_ = false;  // the left button went down on the image and has not come up
   QElapsedTimer clock_;
   QStringList recentFiles_;
+  bool hintShown_ = false;
+  QString textUnderHint_;  // panel 0's text before a hint covered it
+  QString captionName_;        // the file name the caption shows
+  bool documentWritten_ = false;  // the picture was read from or written to CurrentFileName
   QString newImageFailure_;  // why the last new image could not be made
   QString loadFailure_;      // why the last loaded picture could not become the document
 };

@@ -2,7 +2,9 @@
 // bars and rulers.
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cmath>
 
@@ -17,6 +19,7 @@ void TSDIAppForm::RulersFollowView() {
   const QPoint start = Paint1->viewport()->mapTo(PanelPaint, QPoint(0, 0));
   RulerBoxH->FollowView(g.Zoom, g.ViewX, g.OffsetX(), start.x() - RulerBoxH->x());
   RulerBoxV->FollowView(g.Zoom, g.ViewY, g.OffsetY(), start.y() - RulerBoxV->y());
+  if (StatusPanels[6]) StatusPanels[6]->setText(QString("%1 %").arg(g.Zoom));
 }
 
 
@@ -50,14 +53,31 @@ void TSDIAppForm::ImgCtrlResetClick() {
   Paint1->SetZoom(100);
 }
 
+void TSDIAppForm::PlaceDialog(QDialog* dialog, const QPoint& at) {
+  // Before its first showing a window's position is its client area's, afterwards its frame's:
+  // the client area is placed in both cases, so the dialog opens at one place every time.
+  if (QWindow* window = dialog->windowHandle())
+    window->setPosition(at);
+  else
+    dialog->move(at);
+}
+
 void TSDIAppForm::PlaceUnderButton(QDialog* dialog, QWidget* button) {
   const QPoint origin = frameGeometry().topLeft();
-  dialog->move(origin.x() + button->x() + 4, origin.y() + 43);
+  PlaceDialog(dialog, {origin.x() + button->x() + 4, origin.y() + 43});
 }
 
 void TSDIAppForm::fzoomClick() {
   PlaceUnderButton(ZoomForm, fzoom);
   ZoomForm->exec();
+}
+
+void TSDIAppForm::FitInWindowClick() {
+  if (!document_.HasDocument()) return;
+  const QSize client = Paint1->viewport()->size();
+  SetZoomPercent(korvane::FitZoom(document_.ImageWidth(), document_.ImageHeight(), client.width(),
+                         client.height(), static_cast<int>(kMaxZoomPercent)));
+  Paint1->SetViewXY(0, 0);
 }
 
 void TSDIAppForm::ImgCtrlRePanClick() {

@@ -15,6 +15,13 @@ constexpr std::size_t kAlignment = 64;
 // Large bitmaps go on huge pages: tools that walk down a column (outlines, vertical strokes)
 // touch a new page per row, and small pages would make that a TLB miss each time.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
+// Linux 5.14's advice to fault a range in writable; older kernels refuse it.
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
 }  // namespace
 
 void TDib::FreeDeleter::operator()(std::uint8_t* p) const {
@@ -38,6 +45,12 @@ std::uint8_t* MapHugeAligned(std::size_t bytes) {
     munmap(reinterpret_cast<void*>(aligned + bytes), tail);
   auto* memory = reinterpret_cast<std::uint8_t*>(aligned);
   madvise(memory, bytes, MADV_HUGEPAGE);
+  // The pages are faulted in now, while the bitmap is being made: a first touch later would
+  // stall whatever touches it, such as the first stroke on a fresh picture clearing its mask.
+  if (madvise(memory, bytes, kPopulateWrite) != 0) {
+    for (std::size_t i = 0; i < bytes; i += kSmallPage)
+      static_cast<volatile std::uint8_t*>(memory)[i] = 0;
+  }
   return memory;
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -77,6 +78,14 @@ TFileStream::TFileStream(const std::filesystem::path& path, TFileMode mode)
     if (mode == TFileMode::fmOpenRead)
       throw EFOpenError("Cannot open file " + Quoted(path) + ". " + Reason());
     throw EFCreateError("Cannot create file " + Quoted(path) + ". " + Reason());
+  }
+  // A folder opens for reading here, and would only fail as a malformed picture.
+  struct stat info {};
+  if (mode == TFileMode::fmOpenRead && ::fstat(::fileno(file_), &info) == 0 &&
+      S_ISDIR(info.st_mode)) {
+    std::fclose(file_);
+    file_ = nullptr;
+    throw EFOpenError("Cannot open file " + Quoted(path) + ". " + std::strerror(EISDIR));
   }
   std::setvbuf(file_, buffer_.get(), _IOFBF, kFileBuffer);
 }

@@ -638,6 +638,11 @@ bool TVistelIO::LoadFile(TIOFileType format, const std::filesystem::path& name) 
   std::unique_ptr<TFileStream> file;
   try {
     file = std::make_unique<TFileStream>(name, TFileMode::fmOpenRead);
+  } catch (const EFOpenError& e) {
+    // A file that cannot be opened says why in the system's words: the codecs' own texts are for
+    // files that exist and are malformed. GIF, PCX and BMP still raise their own error type.
+    if (format == ioGIF || format == ioPCX || format == ioBMP) throw EInvalidGraphic(e.what());
+    throw;
   } catch (...) {
     RethrowLoadError(format, false);
   }

@@ -41,6 +41,21 @@ bool TViewGeometry::ClampView() {
   return changed;
 }
 
+int FitZoom(int bitmapWidth, int bitmapHeight, int clientWidth, int clientHeight, int maxZoom) {
+  if (bitmapWidth <= 0 || bitmapHeight <= 0) return 100;
+  const auto fits = [&](int zoom) {
+    return RoundHalfEven(bitmapWidth / 100.0L * zoom) <= clientWidth &&
+           RoundHalfEven(bitmapHeight / 100.0L * zoom) <= clientHeight;
+  };
+  int lo = 1, hi = std::max(1, maxZoom);
+  if (fits(hi)) return hi;
+  while (hi - lo > 1) {  // fits(lo) or lo == 1; !fits(hi)
+    const int mid = lo + (hi - lo) / 2;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
 void TViewGeometry::Layout() {
   zoomedWidth_ = RoundHalfEven(BitmapWidth / 100.0L * Zoom);
   zoomedHeight_ = RoundHalfEven(BitmapHeight / 100.0L * Zoom);

@@ -9,6 +9,9 @@ namespace korvane {
 // Round to nearest, ties to even, through an extended-precision intermediate.
 int RoundHalfEven(long double v);
 
+// The largest zoom (percent, 1 .. maxZoom) at which a bitmap fits a client area whole.
+int FitZoom(int bitmapWidth, int bitmapHeight, int clientWidth, int clientHeight, int maxZoom);
+
 class TViewGeometry {
  public:
   // Inputs.

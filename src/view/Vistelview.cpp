@@ -127,7 +127,8 @@ void TVistelView::ApplyScrollBars(int maxX, int maxY) {
       const QSignalBlocker block(bar);
       bar->setRange(0, max);
       bar->setPageStep(std::max(1, page));
-      bar->setSingleStep(1);
+      // An arrow click moves a tenth of the page, whatever the zoom.
+      bar->setSingleStep(std::max(1, page / 10));
       bar->setValue(value);
     }
     const Qt::ScrollBarPolicy policy = show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;

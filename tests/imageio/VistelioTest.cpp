@@ -232,13 +232,21 @@ TEST(LoadErrors, MissingFilesReportAsTheFormatTableSays) {
     }
     return "no error";
   };
-  // BMP, PCX and GIF report every failure as their own; TIFF, JPEG and PNG let it pass.
-  EXPECT_EQ(message("none.bmp"), "unrecognized BMP");
-  EXPECT_EQ(message("none.pcx"), "unrecognized PCX");
-  EXPECT_TRUE(message("none.gif").ends_with(" : unrecognized GIF"));
+  // The system's reason, not the format's: BMP, PCX and GIF raise it as their own error, TIFF,
+  // JPEG and PNG let the file error pass.
+  const std::string reason = "No such file or directory";
+  for (const char* name : {"none.bmp", "none.pcx", "none.gif"}) {
+    const std::string said = message(name);
+    EXPECT_TRUE(said.starts_with("Cannot open file") && said.ends_with(reason)) << said;
+  }
   EXPECT_EQ(message("none.tif"), "open error");
   EXPECT_EQ(message("none.jpg"), "open error");
   EXPECT_EQ(message("none.png"), "open error");
+  // A folder is not a picture of any format, and says so.
+  std::filesystem::create_directory(dir / "folder.png");
+  std::filesystem::create_directory(dir / "folder.bmp");
+  EXPECT_EQ(message("folder.png"), "open error");
+  EXPECT_TRUE(message("folder.bmp").ends_with("Is a directory")) << message("folder.bmp");
 }
 
 TEST(LoadErrors, NoTargetDoesNothing) {

@@ -241,6 +241,32 @@ TEST(StrokeEngine, PaintsFromTheImageAsItWasAtThePress) {
   EXPECT_NEAR(static_cast<int>(once & 0xFF), 0xBF, 1);
 }
 
+// Every recorded position of a fast zig-zag, delivered after a press that took its time, is a
+// corner of the painted path: each segment is stamped along its whole length, none is cut short
+// into a straight line between distant points.
+TEST(StrokeEngine, AZigZagAfterASlowPressStampsAlongEverySegment) {
+  Canvas c(200, 120);
+  TStroke stroke(c.Doc, c.Editor);
+  stroke.Pixel = PaintForeground();
+  const std::vector<std::pair<int, int>> path = {{10, 20},  {40, 100}, {70, 20}, {100, 100},
+                                                 {130, 20}, {160, 100}, {190, 20}};
+  stroke.BeginStroke(path.front().first, path.front().second);
+  for (std::size_t i = 1; i < path.size(); ++i)
+    stroke.ContinueStroke(path[i].first, path[i].second);
+  stroke.EndStroke(path.back().first, path.back().second);
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const auto [x0, y0] = path[i - 1];
+    const auto [x1, y1] = path[i];
+    for (int t = 0; t <= 8; ++t) {
+      const int x = x0 + (x1 - x0) * t / 8, y = y0 + (y1 - y0) * t / 8;
+      EXPECT_EQ(c.Work(x, y), kRed) << "segment " << i << " at " << x << ", " << y;
+    }
+  }
+  // The valleys between the teeth stay as they were.
+  EXPECT_EQ(c.Work(40, 30), c.Clean0());
+  EXPECT_EQ(c.Work(70, 90), c.Clean0());
+}
+
 TEST(StrokeEngine, CircleModeStampsAtThePreviousPointNotTheRelease) {
   Canvas c;
   TStroke stroke(c.Doc, c.Editor);
