@@ -49,6 +49,14 @@ QActionGroup* AddRadioItems(QMenu* menu, const QStringList& captions, const QLis
 }
 
 
+// The platform's keys for a standard command, with the usual one added where the platform lacks
+// it (Save As and Quit have none on a plain X11 desktop).
+QList<QKeySequence> StandardKeys(QKeySequence::StandardKey command, QKeyCombination usual) {
+  QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+  if (!keys.contains(QKeySequence(usual))) keys.prepend(QKeySequence(usual));
+  return keys;
+}
+
 // Hints carry the tooltip and an empty long hint, as "text|".
 QString Hint(const char* tooltip) { return QString::fromUtf8(tooltip) + "|"; }
 
@@ -162,13 +170,13 @@ void TSDIAppForm::BuildMenus() {
   };
   QMenu* file = bar->addMenu("&File");
   NewItem = item(file, "&New...", &TSDIAppForm::NewItemClick, "NewItem");
-  NewItem->setShortcut(QKeySequence::New);
+  NewItem->setShortcuts(StandardKeys(QKeySequence::New, Qt::CTRL | Qt::Key_N));
   OpenItem = item(file, "&Open...", &TSDIAppForm::OpenItemClick, "OpenItem");
-  OpenItem->setShortcut(QKeySequence::Open);
+  OpenItem->setShortcuts(StandardKeys(QKeySequence::Open, Qt::CTRL | Qt::Key_O));
   SaveItem = item(file, "&Save", &TSDIAppForm::SaveItemClick, "SaveItem");
-  SaveItem->setShortcut(QKeySequence::Save);
+  SaveItem->setShortcuts(StandardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
   SavAsItem = item(file, "Save &As...", &TSDIAppForm::SavAsItemClick, "SavAsItem");
-  SavAsItem->setShortcut(QKeySequence::SaveAs);
+  SavAsItem->setShortcuts(StandardKeys(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   RevertItem = item(file, "&Revert", &TSDIAppForm::RevertItemClick, "RevertItem");
   RecentMenu = file->addMenu("Open R&ecent");
   RecentMenu->setObjectName("RecentMenu");
@@ -180,11 +188,13 @@ void TSDIAppForm::BuildMenus() {
       item(file, "Preferences...", &TSDIAppForm::PreferencesItemClick, "PreferencesItem");
   file->addSeparator();
   ExitItem = item(file, "E&xit", &TSDIAppForm::ExitItemClick, "ExitItem");
-  ExitItem->setShortcuts({QKeySequence(QKeySequence::Quit), QKeySequence(Qt::ALT | Qt::Key_X)});
+  QList<QKeySequence> exitKeys = StandardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q);
+  exitKeys << QKeySequence(Qt::ALT | Qt::Key_X);
+  ExitItem->setShortcuts(exitKeys);
 
   QMenu* edit = bar->addMenu("&Edit");
   UndoItem = item(edit, "&Undo", &TSDIAppForm::UndoItemClick, "UndoItem");
-  UndoItem->setShortcut(QKeySequence::Undo);
+  UndoItem->setShortcuts(StandardKeys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z));
   edit->addSeparator();
   CClipItem = item(edit, "Copy image to clipboard", &TSDIAppForm::CClipItemClick, "CClipItem");
   EClipItem = item(edit, "Empty clipboard", &TSDIAppForm::EClipItemClick, "EClipItem");

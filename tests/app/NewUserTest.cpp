@@ -273,13 +273,16 @@ class TestNewUser : public QObject {
   }
 
   void standardShortcutsAreInTheMenus() {
-    QCOMPARE(form_->NewItem->shortcut(), QKeySequence(QKeySequence::New));
-    QCOMPARE(form_->OpenItem->shortcut(), QKeySequence(QKeySequence::Open));
-    QCOMPARE(form_->SaveItem->shortcut(), QKeySequence(QKeySequence::Save));
-    QCOMPARE(form_->SavAsItem->shortcut(), QKeySequence(QKeySequence::SaveAs));
-    QCOMPARE(form_->UndoItem->shortcut(), QKeySequence(QKeySequence::Undo));
-    QVERIFY(form_->ExitItem->shortcuts().contains(QKeySequence(QKeySequence::Quit)));
-    QVERIFY(form_->ExitItem->shortcuts().contains(QKeySequence(Qt::ALT | Qt::Key_X)));
+    // The platform's own keys may add to these; Save As and Quit have none on plain X11.
+    const std::pair<QAction*, const char*> keys[] = {
+        {form_->NewItem, "Ctrl+N"},   {form_->OpenItem, "Ctrl+O"},  {form_->SaveItem, "Ctrl+S"},
+        {form_->SavAsItem, "Ctrl+Shift+S"}, {form_->UndoItem, "Ctrl+Z"},
+        {form_->ExitItem, "Ctrl+Q"},  {form_->ExitItem, "Alt+X"}};
+    for (const auto& [item, key] : keys) {
+      QVERIFY2(item->shortcuts().contains(QKeySequence(key)), qPrintable(item->text() + key));
+      // The one the menu shows.
+      QVERIFY(item->shortcut() == QKeySequence(key) || item == form_->ExitItem);
+    }
     QVERIFY(!form_->RecentMenu->title().contains("&R"));
     // Ctrl+Z undoes, as the menu says.
     AcceptNewImage();
