@@ -95,6 +95,7 @@ int ForEachBand(int rows, IProgress& progress, const TBandFn& band) {
   // Claims and runs bands until none is left or the work stops; the caller reports in between.
   const auto work = [&](bool reporting) {
     int finished = 0;  // the contiguous bands done, as the caller last saw them
+    int reported = 0;  // the rows reported done
     for (;;) {
       if (stop.load(std::memory_order_acquire)) return;
       const int b = next.fetch_add(1, std::memory_order_acq_rel);
@@ -111,15 +112,17 @@ int ForEachBand(int rows, IProgress& progress, const TBandFn& band) {
       }
       done[static_cast<std::size_t>(b)].store(true, std::memory_order_release);
       if (!reporting) continue;
-      while (finished < bands && done[static_cast<std::size_t>(finished)].load(std::memory_order_acquire))
+      while (finished < bands &&
+             done[static_cast<std::size_t>(finished)].load(std::memory_order_acquire))
         ++finished;
-      if (finished < bands && progress.ReportProgress(std::min(rows, finished * bandRows), rows))
-        stop.store(true, std::memory_order_release);
+      const int rowsDone = std::min(rows, finished * bandRows);
+      if (rowsDone <= reported) continue;
+      // As a row loop reports each row once it is done: the last row of the block.
+      reported = rowsDone;
+      if (progress.ReportProgress(rowsDone - 1, rows)) stop.store(true, std::memory_order_release);
     }
   };
 
-  // The first report: it waits for an Escape that started the command to be let go.
-  if (progress.ReportProgress(0, rows)) return 0;
   const int threads = std::min(ThreadCount(), bands);
   if (threads <= 1) {
     work(true);
@@ -133,11 +136,15 @@ int ForEachBand(int rows, IProgress& progress, const TBandFn& band) {
     work(true);
     arena.execute([&] { workers.wait(); });
   }
-  if (error) std::rethrow_exception(error);
+  if (error) {
+    // The operation ends here too: its progress puts the status text back.
+    progress.ReportProgress(rows, rows);
+    std::rethrow_exception(error);
+  }
   // Every band claimed has finished, and bands are claimed in order.
   const int claimed = std::min(next.load(), bands);
   const int rowsDone = std::min(rows, claimed * bandRows);
-  if (rowsDone == rows) progress.ReportProgress(rows, rows);
+  if (rowsDone == rows && !stop.load()) progress.ReportProgress(rows, rows);
   return rowsDone;
 }
 

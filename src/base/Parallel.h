@@ -25,13 +25,13 @@ using TBandFn = std::function<void(int rowFrom, int rowTo)>;
 void ParallelBands(int rows, const TBandFn& band, int bandRows = 0);
 
 // The row-band routine of whole-image operations. Bands are claimed in order; the calling thread
-// computes bands too and, between them, reports the rows finished so far (a contiguous block from
-// the first) and polls Escape. When the user stops, no band is claimed any more and those in
+// computes bands too and, between them, reports the last row of the block finished so far (the
+// rows are done from the first on) and polls Escape. When the user stops, no band is claimed any more and those in
 // progress finish, so the rows done are always the rows [0, returned value): the same block the
 // one-thread loop would keep. The first exception a band throws stops the claiming and reaches
 // the caller once the running bands are done. Each band runs with a random stream of its own,
 // seeded from the program's generator when the routine starts. The last report (rows, rows)
-// comes only when every band is done.
+// comes when every band is done and nobody asked to stop.
 int ForEachBand(int rows, IProgress& progress, const TBandFn& band);
 
 }  // namespace korvane

@@ -7,21 +7,29 @@ std::string TProgressReporter::WorkingText(int percent, std::int64_t seconds) {
 }
 
 bool TProgressReporter::ReportProgress(int row, int rows) {
-  if (row == 0) {
-    // A press that started the operation must not stop it at once.
+  if (!active_) {
+    // The first report of an operation. A press that started it must not stop it at once.
     host_.WaitEscapeReleased();
     savedText_ = host_.StatusText();
     startMs_ = host_.NowMilliseconds();
+    shownMs_.reset();
+    active_ = true;
   }
   if (row >= rows) {
     // The end: the work is done, so a late Escape has nothing left to stop.
+    active_ = false;
     host_.SetStatusText(savedText_);
     return false;
   }
+  // Showing the text and looking at the keyboard cost far more than a row of most work: they
+  // happen once an interval, the clock alone is read per row.
+  const std::int64_t now = host_.NowMilliseconds();
+  if (shownMs_ && now - *shownMs_ < kShowIntervalMs) return false;
+  shownMs_ = now;
   const int percent = static_cast<int>(static_cast<std::int64_t>(row) * 100 / rows);
-  const std::int64_t seconds = (host_.NowMilliseconds() - startMs_) / 1000;
-  host_.SetStatusText(WorkingText(percent, seconds));
+  host_.SetStatusText(WorkingText(percent, (now - startMs_) / 1000));
   if (!host_.EscapeHeld()) return false;
+  active_ = false;
   host_.OnAborted();
   host_.SetStatusText(savedText_);
   return true;

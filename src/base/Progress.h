@@ -1,11 +1,13 @@
 // Progress of long operations and the Escape key that stops them.
 //
 // Tools see only IProgress: they call ReportProgress once per row and stop when it answers true.
+// An operation's reports go forward and end with (rows, rows) unless it was stopped.
 // TProgressReporter turns those calls into the status text and the Escape check, through the
 // small IProgressHost that the main window implements and tests fake.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace korvane {
@@ -36,6 +38,9 @@ class IProgressHost {
 
 class TProgressReporter final : public IProgress {
  public:
+  // The text is shown and Escape polled at most once this often, and at the first report.
+  static constexpr std::int64_t kShowIntervalMs = 50;
+
   explicit TProgressReporter(IProgressHost& host) : host_(host) {}
   bool ReportProgress(int row, int rows) override;
 
@@ -44,8 +49,10 @@ class TProgressReporter final : public IProgress {
 
  private:
   IProgressHost& host_;
+  bool active_ = false;  // between an operation's first report and its end or stop
   std::string savedText_;
   std::int64_t startMs_ = 0;
+  std::optional<std::int64_t> shownMs_;
 };
 
 // Runs rowFn(row) for rows 0..rows-1, reporting after each; stops after the row during which the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Document.h"
+#include "base/Parallel.h"
 #include "colour/Writeback.h"
 
 namespace korvane {
@@ -47,6 +48,7 @@ void WriteSimpleRow(const std::uint8_t* clean, const std::uint8_t* colours, std:
 TApplyOutcome ApplyImageRows(TDocument& doc, const TEditorState& editor, IProgress& progress,
                              bool usesFactors, const TImageRowFn& rowFn) {
   if (!doc.HasDocument()) return TApplyOutcome::NoDocument;
+  const bool wasModified = doc.Modified();
   if (!doc.SaveUndo()) return TApplyOutcome::NoUndo;
   const TWriteBack wb(editor);
   const TRestriction& restriction = wb.Restriction();
@@ -67,42 +69,60 @@ TApplyOutcome ApplyImageRows(TDocument& doc, const TEditorState& editor, IProgre
   // The write-back then gives the computed colour itself: compute straight into the image.
   const bool direct = simple && t == 0 && low == Limits{0, 0, 0} && high == Limits{255, 255, 255};
 
-  std::vector<std::uint8_t> colours(direct ? 0 : 3 * static_cast<std::size_t>(width));
-  std::vector<float> factors(static_cast<std::size_t>(width), 1.0f);
-  std::vector<std::uint8_t> pass(restriction.Active() ? static_cast<std::size_t>(width) : 0);
-
-  const auto computeRow = [&](int row, std::uint8_t* w) {
+  // What one band works with besides the image: rows of colours, factors and restriction passes.
+  struct TScratch {
+    std::vector<std::uint8_t> colours;
+    std::vector<float> factors;
+    std::vector<std::uint8_t> pass;
+  };
+  const auto computeRow = [&](int row, std::uint8_t* w, TScratch& s) {
     const std::uint8_t* c = before + row * stride;
     if (direct) {
-      rowFn(row, before, w, factors.data());
+      rowFn(row, before, w, s.factors.data());
       return;
     }
-    rowFn(row, before, colours.data(), factors.data());
+    rowFn(row, before, s.colours.data(), s.factors.data());
     if (simple) {
-      WriteSimpleRow(c, colours.data(), w, width, t, low, high);
+      WriteSimpleRow(c, s.colours.data(), w, width, t, low, high);
       return;
     }
-    if (restriction.Active()) RestrictRow(restriction, c, width, pass.data());
+    if (restriction.Active()) RestrictRow(restriction, c, width, s.pass.data());
     TColorRecord colour;
     for (int x = 0; x < width; ++x) {
       std::uint8_t* p = w + 3 * x;
       std::memcpy(p, c + 3 * x, 3);
-      if (restriction.Active() && !pass[static_cast<std::size_t>(x)]) continue;
-      std::memcpy(colour.PixelBytes.data(), colours.data() + 3 * x, 3);
-      colour.Factor = usesFactors ? factors[static_cast<std::size_t>(x)] : 1.0f;
+      if (restriction.Active() && !s.pass[static_cast<std::size_t>(x)]) continue;
+      std::memcpy(colour.PixelBytes.data(), s.colours.data() + 3 * x, 3);
+      colour.Factor = usesFactors ? s.factors[static_cast<std::size_t>(x)] : 1.0f;
       wb.WriteImagePixel(p, t, colour);
     }
   };
-  int committed = 0;
-  const bool done = ForEachRow(rows, progress, [&](int row) {
-    std::uint8_t* w = work + row * stride;
-    computeRow(row, w);
-    std::memcpy(clean + row * stride, w, rowBytes);
-    committed = row + 1;
-  });
-  for (int row = committed; row < rows; ++row)
+  int done = 0;
+  try {
+    done = ForEachBand(rows, progress, [&](int from, int to) {
+      TScratch s{std::vector<std::uint8_t>(direct ? 0 : rowBytes),
+                 std::vector<float>(static_cast<std::size_t>(width), 1.0f),
+                 std::vector<std::uint8_t>(restriction.Active() ? static_cast<std::size_t>(width)
+                                                                : 0)};
+      for (int row = from; row < to; ++row) {
+        std::uint8_t* w = work + row * stride;
+        computeRow(row, w, s);
+        std::memcpy(clean + row * stride, w, rowBytes);
+      }
+    });
+  } catch (...) {
+    // Nothing half-done stays: the picture is the undo copy again, which holds it as it was.
+    for (int row = 0; row < rows; ++row) {
+      std::memcpy(work + row * stride, before + row * stride, rowBytes);
+      std::memcpy(clean + row * stride, before + row * stride, rowBytes);
+    }
+    doc.SetModified(wasModified);
+    throw;
+  }
+  // The rows not reached are committed as they are.
+  for (int row = done; row < rows; ++row)
     std::memcpy(clean + row * stride, work + row * stride, rowBytes);
-  return done ? TApplyOutcome::Completed : TApplyOutcome::Stopped;
+  return done == rows ? TApplyOutcome::Completed : TApplyOutcome::Stopped;
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/Document.h"
+#include "base/Parallel.h"
 #include "base/Random.h"
 
 namespace korvane {
@@ -233,15 +234,12 @@ bool TWriteBack::BlendProcessedImage(TDib& original, const TDib& processed, std:
   const bool fast = channelOn_[0] && channelOn_[1] && channelOn_[2] && pixelVary_ == 0 &&
                     !restriction_.Active() && low_ == std::array<std::uint8_t, 3>{0, 0, 0} &&
                     high_ == std::array<std::uint8_t, 3>{255, 255, 255};
-  for (int row = 0; row < rows; ++row) {
-    if (progress.ReportProgress(row, rows)) return true;
-    std::uint8_t* o = original.Row(row);
-    const std::uint8_t* p = processed.Row(row);
+  const auto blendRow = [&](std::uint8_t* o, const std::uint8_t* p) {
     if (fast) {
       BlendRowFast(o, p, 3 * width, static_cast<std::uint32_t>(weight));
-      continue;
+      return;
     }
-    const auto blendRow = [&](auto passes) {
+    const auto blendPixels = [&](auto passes) {
       for (int x = 0; x < width; ++x, o += 3, p += 3) {
         if (!passes(o)) continue;
         const int v = PixelVariation();
@@ -255,12 +253,14 @@ bool TWriteBack::BlendProcessedImage(TDib& original, const TDib& processed, std:
     };
     // The restriction's type is chosen once per row, not per pixel.
     if (restriction_.Active())
-      WithRestrictionTest(restriction_, blendRow);
+      WithRestrictionTest(restriction_, blendPixels);
     else
-      blendRow([](const std::uint8_t*) { return true; });
-  }
-  progress.ReportProgress(rows, rows);
-  return false;
+      blendPixels([](const std::uint8_t*) { return true; });
+  };
+  const int done = ForEachBand(rows, progress, [&](int from, int to) {
+    for (int row = from; row < to; ++row) blendRow(original.Row(row), processed.Row(row));
+  });
+  return done < rows;
 }
 
 void TWriteBack::PrepareStrokeMask(const TRectI& rect) {

@@ -111,7 +111,9 @@ class TWriteBack {
   int stride_ = 0;
 };
 
-// A brush tool's per-pixel operation: it reads and writes the write-back's cursor.
+// A brush tool's per-pixel operation: it reads and writes the write-back's cursor. Whole-image
+// work runs it on several threads at once, each with a write-back of its own, so it keeps no
+// state but what it finds there.
 using PixelRoutine = std::function<void(TWriteBack&)>;
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/Document.h"
+#include "base/Parallel.h"
 #include "paint/ShapeCodes.h"
 #include "paint/Stroke.h"
 
@@ -107,11 +108,12 @@ bool ApplyOnContour(TStroke& stroke, IProgress& progress) {
   const TStampBox whole{0, rows, 0, width};
   stroke.ProcessBox(whole);
   GrowBox(stroke.StrokeBox, whole);
-  const bool done = ForEachRow(rows, progress, [&](int row) {
-    stroke.StampBox = {row, row + 1, 0, width};
-    stroke.ApplyStampBox();
+  const int done = ForEachBand(rows, progress, [&](int from, int to) {
+    TWriteBack wb = stroke.WriteBack();
+    stroke.ApplyStampRows({from, to, 0, width}, wb);
   });
-  return !done;
+  stroke.StampBox = whole;
+  return done < rows;
 }
 
 }  // namespace korvane

@@ -413,14 +413,15 @@ bool TStroke::RenderStamp() {
   return !StampBox.Empty();
 }
 
-void TStroke::ApplyStampBox() {
-  if (!Pixel || StampBox.Empty()) return;
-  TWriteBack& wb = *writeBack_;
+void TStroke::ApplyStampBox() { ApplyStampRows(StampBox, *writeBack_); }
+
+void TStroke::ApplyStampRows(const TStampBox& box, TWriteBack& wb) const {
+  if (!Pixel || box.Empty()) return;
   const std::uint8_t* mask = doc_.MaskPixels();
   const std::ptrdiff_t stride = doc_.RowStride();
-  for (int r = StampBox.RowFrom; r < StampBox.RowTo; ++r) {
-    const std::uint8_t* m = mask + r * stride + 3 * StampBox.ColFrom;
-    for (int x = StampBox.ColFrom; x < StampBox.ColTo; ++x, m += 3) {
+  for (int r = box.RowFrom; r < box.RowTo; ++r) {
+    const std::uint8_t* m = mask + r * stride + 3 * box.ColFrom;
+    for (int x = box.ColFrom; x < box.ColTo; ++x, m += 3) {
       if (m[StampPlane] == 0) continue;
       wb.SetCursor(x, r);
       Pixel(wb);

@@ -132,6 +132,9 @@ class TStroke {
   bool RenderStamp();
   // Runs the pixel routine over every pixel of StampBox whose StampPlane is not 0.
   void ApplyStampBox();
+  // The same over a box with a write-back of the caller's: whole-image work gives each band its
+  // own copy, so that bands on other threads never share a cursor.
+  void ApplyStampRows(const TStampBox& box, TWriteBack& wb) const;
   // A processed-copy tool's operation from the committed image into the scratch image, over the
   // box only (nothing without such a tool or scratch pixels).
   void ProcessBox(const TStampBox& box);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Parallel.h"
+
 namespace korvane {
 
 namespace {
@@ -35,33 +37,41 @@ void RenderStretched(const TDib& bitmap, const TRectI& src, int dstWidth, int ds
       Pack(RedOf(bitmap.Palette()[1]), GreenOf(bitmap.Palette()[1]), BlueOf(bitmap.Palette()[1]))};
   const bool oneToOne = src.Width == dstWidth;
 
-  int previousRow = -1;
-  for (int j = 0; j < part.Height; ++j) {
-    std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(j) * dstStride;
-    const int row = src.Y + static_cast<int>(static_cast<std::int64_t>(part.Y + j) * src.Height /
-                                             dstHeight);
-    if (row == previousRow) {
-      // Enlarged rows repeat: copy the one just drawn.
-      std::memcpy(out, out - dstStride, static_cast<std::size_t>(width) * 4);
-      continue;
-    }
-    previousRow = row;
-    const std::uint8_t* line = bitmap.ScanLine(row);
-    if (mono) {
-      for (int i = 0; i < width; ++i) {
-        const int x = columns[static_cast<std::size_t>(i)];
-        out[i] = palette[(line[x >> 3] >> (7 - (x & 7))) & 1];
+  const auto renderRows = [&](int from, int to) {
+    int previousRow = -1;
+    for (int j = from; j < to; ++j) {
+      std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(j) * dstStride;
+      const int row = src.Y + static_cast<int>(static_cast<std::int64_t>(part.Y + j) *
+                                               src.Height / dstHeight);
+      if (row == previousRow) {
+        // Enlarged rows repeat: copy the one just drawn.
+        std::memcpy(out, out - dstStride, static_cast<std::size_t>(width) * 4);
+        continue;
       }
-    } else if (oneToOne) {
-      const std::uint8_t* p = line + 3 * columns[0];
-      for (int i = 0; i < width; ++i, p += 3) out[i] = Pack(p[2], p[1], p[0]);
-    } else {
-      for (int i = 0; i < width; ++i) {
-        const std::uint8_t* p = line + 3 * columns[static_cast<std::size_t>(i)];
-        out[i] = Pack(p[2], p[1], p[0]);
+      previousRow = row;
+      const std::uint8_t* line = bitmap.ScanLine(row);
+      if (mono) {
+        for (int i = 0; i < width; ++i) {
+          const int x = columns[static_cast<std::size_t>(i)];
+          out[i] = palette[(line[x >> 3] >> (7 - (x & 7))) & 1];
+        }
+      } else if (oneToOne) {
+        const std::uint8_t* p = line + 3 * columns[0];
+        for (int i = 0; i < width; ++i, p += 3) out[i] = Pack(p[2], p[1], p[0]);
+      } else {
+        for (int i = 0; i < width; ++i) {
+          const std::uint8_t* p = line + 3 * columns[static_cast<std::size_t>(i)];
+          out[i] = Pack(p[2], p[1], p[0]);
+        }
       }
     }
-  }
+  };
+  // A large area is drawn on every core; a small one is not worth waking them.
+  constexpr std::int64_t kParallelPixels = 1 << 18;
+  if (static_cast<std::int64_t>(width) * part.Height < kParallelPixels)
+    renderRows(0, part.Height);
+  else
+    ParallelBands(part.Height, renderRows);
 }
 
 }  // namespace korvane

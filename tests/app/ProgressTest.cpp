@@ -16,18 +16,23 @@ class FakeHost final : public IProgressHost {
     status = text;
     shown.push_back(text);
   }
-  bool EscapeHeld() override { return escapeAtCall >= 0 && ++calls > escapeAtCall; }
+  bool EscapeHeld() override {
+    ++polls;
+    return escapeAtCall >= 0 && ++calls > escapeAtCall;
+  }
   void WaitEscapeReleased() override { ++waits; }
-  std::int64_t NowMilliseconds() override { return now += 700; }
+  std::int64_t NowMilliseconds() override { return now += step; }
   void OnAborted() override { ++aborts; }
 
   std::string status = "Drawing ...";
   std::vector<std::string> shown;
   int escapeAtCall = -1;  // Escape seen from this call on
   int calls = 0;
+  int polls = 0;
   int waits = 0;
   int aborts = 0;
   std::int64_t now = 0;
+  std::int64_t step = 700;  // what a clock reading adds
 };
 
 TEST(Progress, ShowsPercentAndSecondsThenPutsTheTextBack) {
@@ -42,6 +47,40 @@ TEST(Progress, ShowsPercentAndSecondsThenPutsTheTextBack) {
   EXPECT_EQ(host.status, "Working ... 75 %    2 sec");
   // The caller's last report (row = rows) reaches 100 % and restores the text.
   EXPECT_FALSE(progress.ReportProgress(4, 4));
+  EXPECT_EQ(host.status, "Drawing ...");
+}
+
+// Reports come once per row; the text and the Escape check at most once an interval, and the
+// first and the last always.
+TEST(Progress, ShowsAtMostOnceAnInterval) {
+  FakeHost host;
+  host.step = 1;  // a millisecond a row
+  TProgressReporter progress(host);
+  const int rows = 3000;
+  for (int row = 0; row < rows; ++row) ASSERT_FALSE(progress.ReportProgress(row, rows));
+  const std::size_t shows = host.shown.size();
+  EXPECT_LE(shows, static_cast<std::size_t>(rows / TProgressReporter::kShowIntervalMs + 2));
+  EXPECT_GE(shows, static_cast<std::size_t>(rows / TProgressReporter::kShowIntervalMs - 2));
+  EXPECT_EQ(host.shown.front(), "Working ... 0 %    0 sec");
+  EXPECT_EQ(host.polls, static_cast<int>(shows));  // Escape polled when shown only
+  EXPECT_FALSE(progress.ReportProgress(rows, rows));
+  EXPECT_EQ(host.status, "Drawing ...");
+  // The next operation starts afresh, however far its first row is.
+  host.shown.clear();
+  EXPECT_FALSE(progress.ReportProgress(31, 96));
+  EXPECT_EQ(host.waits, 2);
+  EXPECT_EQ(host.shown.front(), "Working ... 32 %    0 sec");
+}
+
+// Escape held for a while is seen within the interval.
+TEST(Progress, EscapeIsSeenWithinAnInterval) {
+  FakeHost host;
+  host.step = 1;
+  host.escapeAtCall = 3;
+  TProgressReporter progress(host);
+  int row = 0;
+  while (!progress.ReportProgress(row, 100000)) ++row;
+  EXPECT_LE(row, 4 * TProgressReporter::kShowIntervalMs);
   EXPECT_EQ(host.status, "Drawing ...");
 }
 

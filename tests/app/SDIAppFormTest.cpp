@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -242,9 +243,15 @@ class TestSDIAppForm : public QObject {
     int rowsDone = 0;
     bool clickedDuringWork = false;
     connect(form_->ClearItem, &QAction::triggered, this, [&] { clickedDuringWork = true; });
+    // Rows of 2 ms: Escape is seen at the first report of the next interval.
+    constexpr int kRowMs = 2;
     {
       TSDIAppForm::TBusy busy(*form_);
-      ForEachRow(100, form_->Progress(), [&](int row) {
+      ForEachRow(1000, form_->Progress(), [&](int row) {
+        QElapsedTimer work;
+        work.start();
+        while (work.elapsed() < kRowMs) {
+        }
         rowsDone = row + 1;
         if (row == 3) {
           // Input other than Escape is held back while the operation runs.
@@ -252,10 +259,11 @@ class TestSDIAppForm : public QObject {
           QCoreApplication::postEvent(
               form_, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         }
-        if (row == 2) QCOMPARE(form_->StatusPanelText(0), QString("Working ... 1 %    0 sec"));
+        if (row == 2) QCOMPARE(form_->StatusPanelText(0), QString("Working ... 0 %    0 sec"));
       });
     }
-    QCOMPARE(rowsDone, 4);
+    QVERIFY2(rowsDone > 4 && rowsDone <= 4 + TProgressReporter::kShowIntervalMs / kRowMs + 1,
+             qPrintable(QString::number(rowsDone)));
     QCOMPARE(form_->StatusPanelText(0), QString("Drawing ..."));
     QVERIFY(!clickedDuringWork);
   }

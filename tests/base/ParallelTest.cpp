@@ -26,6 +26,7 @@ class StopAtRow final : public IProgress {
   explicit StopAtRow(int stopAt) : stopAt_(stopAt) {}
   bool ReportProgress(int row, int rows) override {
     EXPECT_GE(row, last_) << "reports go forward";
+    EXPECT_LE(row, rows);
     last_ = row;
     if (row >= rows) ++ends;
     return row >= stopAt_ && row < rows;
@@ -66,6 +67,7 @@ TEST_P(Threads, AStopKeepsAContiguousBlockFromTheFirstRow) {
       for (int r = from; r < to; ++r) seen[static_cast<std::size_t>(r)].fetch_add(1);
     });
     EXPECT_LT(done, 3000) << stopAt;
+    EXPECT_GT(done, stopAt) << "the row reported is done";
     for (int r = 0; r < 3000; ++r)
       ASSERT_EQ(seen[static_cast<std::size_t>(r)], r < done ? 1 : 0) << "row " << r;
     EXPECT_EQ(stop.ends, 0);

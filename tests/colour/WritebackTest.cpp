@@ -179,13 +179,14 @@ TEST_F(WriteBack, BumpReadsClampedNeighboursAndScaleZeroActsAsOne) {
 
 using test::StopAt;
 
-TEST_F(WriteBack, BlendStopsBeforeTheRowWhereEscapeCame) {
+// Rows are reported once done, as every whole-image loop reports them.
+TEST_F(WriteBack, BlendKeepsTheRowsDoneWhenEscapeCame) {
   TDib processed;
   ASSERT_TRUE(processed.SetSize(6, 4));
   std::memset(processed.Rows(), 251, processed.ByteSize());
   editor.WriteBack.Transparency = TWriteBackSettings::TransparencyFromPercent(50);
   TWriteBack wb(editor);
-  StopAt stop(3);
+  StopAt stop(2);
   EXPECT_TRUE(wb.BlendProcessedImage(doc.WorkBitmap(), processed,
                                      editor.WriteBack.Transparency, stop));
   for (int r = 0; r < 4; ++r) EXPECT_EQ(Work(4, r)[1], r < 3 ? 151 : 51) << r;
