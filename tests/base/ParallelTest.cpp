@@ -51,9 +51,11 @@ TEST_P(Threads, ParallelBandsCoverEveryRowOnce) {
 TEST_P(Threads, ForEachBandRunsToTheEndAndSaysSo) {
   std::vector<std::atomic<int>> seen(3000);
   StopAtRow never(1 << 30);
-  EXPECT_EQ(ForEachBand(3000, never, [&](int from, int to) {
-              for (int r = from; r < to; ++r) seen[static_cast<std::size_t>(r)].fetch_add(1);
-            }),
+  EXPECT_EQ(ForEachBand(3000, never,
+                        [&](int from, int to) {
+                          for (int r = from; r < to; ++r)
+                            seen[static_cast<std::size_t>(r)].fetch_add(1);
+                        }),
             3000);
   for (const auto& s : seen) ASSERT_EQ(s, 1);
   EXPECT_EQ(never.ends, 1);
@@ -66,11 +68,17 @@ TEST_P(Threads, AStopKeepsAContiguousBlockFromTheFirstRow) {
     const int done = ForEachBand(3000, stop, [&](int from, int to) {
       for (int r = from; r < to; ++r) seen[static_cast<std::size_t>(r)].fetch_add(1);
     });
-    EXPECT_LT(done, 3000) << stopAt;
-    EXPECT_GT(done, stopAt) << "the row reported is done";
+    // Other threads may finish the rest before the calling thread reports; on one the stop is
+    // certain.
+    if (GetParam() == 1) {
+      EXPECT_LT(done, 3000) << stopAt;
+    }
+    if (done < 3000) {
+      EXPECT_GT(done, stopAt) << "the row reported is done";
+      EXPECT_EQ(stop.ends, 0);
+    }
     for (int r = 0; r < 3000; ++r)
       ASSERT_EQ(seen[static_cast<std::size_t>(r)], r < done ? 1 : 0) << "row " << r;
-    EXPECT_EQ(stop.ends, 0);
   }
 }
 

@@ -1,4 +1,5 @@
-// Progress that stops a long operation the way Escape does: when the given row is reported.
+// Progress that stops a long operation the way Escape does: at the first report of the given row
+// or a later one (work in bands reports the last row of each).
 #pragma once
 
 #include "base/Progress.h"
@@ -8,9 +9,9 @@ namespace korvane::test {
 class StopAt final : public IProgress {
  public:
   explicit StopAt(int row) : row_(row) {}
-  bool ReportProgress(int row, int) override {
+  bool ReportProgress(int row, int rows) override {
     ++Reports;
-    return row == row_;
+    return row >= row_ && row < rows;
   }
   int Reports = 0;
 
