@@ -1,5 +1,6 @@
 // korvane-cli: the image I/O component without the editor, for scripts and for testing against
 // real files. Exit status: 0 success, 1 a file could not be read or written, 2 a usage error.
+#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/Dib.h"
+#include "base/Parallel.h"
 #include "imageio/LzwHooks.h"
 #include "imageio/Vistelio.h"
 
@@ -19,12 +21,15 @@ using namespace korvane;
 constexpr int kOk = 0;
 constexpr int kFileError = 1;
 constexpr int kUsageError = 2;
+constexpr int kMaxThreads = 256;
 
 constexpr const char* kHelp =
     "Usage:\n"
     "  korvane-cli info FILE\n"
     "  korvane-cli convert IN OUT [--set Name=Value]...\n"
     "  korvane-cli --help\n"
+    "Options for every command:\n"
+    "  --threads N   use N threads for whole-image work (default: every core)\n"
     "\n"
     "info     detects FILE's format by its content, loads it, and prints the format, the\n"
     "         file-type description and every parameter the load filled, one Name=Value a line.\n"
@@ -110,7 +115,30 @@ int Convert(const std::string& in, const std::string& out,
   return kOk;
 }
 
-int Run(const std::vector<std::string>& args) {
+// Takes the options that every command shares out of `args`; a usage error's message, or "".
+std::string TakeCommonOptions(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size();) {
+    if (args[i] != "--threads") {
+      ++i;
+      continue;
+    }
+    if (i + 1 == args.size()) return "--threads needs a number";
+    const std::string& value = args[i + 1];
+    int threads = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
+    if (error != std::errc() || end != value.data() + value.size() || threads < 1 ||
+        threads > kMaxThreads)
+      return "--threads takes a number from 1 to " + std::to_string(kMaxThreads) + ", not \"" +
+             value + "\"";
+    SetThreadCount(threads);
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+               args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+  }
+  return "";
+}
+
+int Run(std::vector<std::string> args) {
+  if (const std::string problem = TakeCommonOptions(args); !problem.empty()) return Usage(problem);
   if (args.empty()) return Usage("no command given");
   const std::string& command = args[0];
   if (command == "--help" || command == "-h" || command == "help") {
@@ -148,7 +176,7 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    return Run(args);
+    return Run(std::move(args));
   } catch (const std::exception& e) {
     std::cerr << "korvane-cli: " << e.what() << "\n";
     return kFileError;

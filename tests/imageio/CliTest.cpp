@@ -109,14 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ValueOutOfRange", {"convert", "IN", "OUT", "--set", "JPEG_Quality=0"}},
                       UsageCase{"BadBoolean", {"convert", "IN", "OUT", "--set", "GIF_Interlaced=maybe"}},
                       UsageCase{"ReadOnlyField", {"convert", "IN", "OUT", "--set", "Width=3"}},
-                      UsageCase{"UnknownOption", {"convert", "IN", "OUT", "--quality"}}),
+                      UsageCase{"UnknownOption", {"convert", "IN", "OUT", "--quality"}},
+                      UsageCase{"ThreadsWithoutNumber", {"convert", "IN", "OUT", "--threads"}},
+                      UsageCase{"ThreadsZero", {"--threads", "0", "convert", "IN", "OUT"}},
+                      UsageCase{"ThreadsNotANumber", {"--threads", "2x", "info", "IN"}}),
     [](const ::testing::TestParamInfo<UsageCase>& param) { return std::string(param.param.name); });
 
 TEST(Cli, HelpDescribesTheCommands) {
   TempDir dir;
   const CliRun run = Cli(dir, {"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* text : {"info FILE", "convert IN OUT", "--set Name=Value", "Exit status"})
+  for (const char* text :
+       {"info FILE", "convert IN OUT", "--set Name=Value", "--threads N", "Exit status"})
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   EXPECT_EQ(run.err, "");
 }
@@ -153,6 +157,24 @@ TEST(Cli, ConvertAppliesSettingsByNameAndByNumber) {
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("Description=Windows Bitmap (BMP) RLE\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("ColorMapCount=256\n"), std::string::npos) << info.out;
+}
+
+TEST(Cli, AThreadCountGoesAnywhere) {
+  TempDir dir;
+  WritePicture(dir / "in.bmp");
+  for (const auto& args :
+       {std::vector<std::string>{"--threads", "1", "convert", "IN", "OUT"},
+        std::vector<std::string>{"convert", "IN", "--threads", "3", "OUT"}}) {
+    std::vector<std::string> real;
+    for (std::string a : args) {
+      if (a == "IN") a = (dir / "in.bmp").string();
+      if (a == "OUT") a = (dir / "out.bmp").string();
+      real.push_back(a);
+    }
+    const CliRun run = Cli(dir, real);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(dir / "out.bmp"), ReadBytes(dir / "in.bmp"));
+  }
 }
 
 TEST(Cli, UnreadableOrUnwritableFilesExitWithOne) {
