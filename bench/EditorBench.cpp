@@ -1,0 +1,117 @@
+// The editor's own time against its core's for the same work, on a 4000 x 3000 picture: an
+// Adjust "Apply" through the panel's button (busy state, progress in the status bar, repaint)
+// against ApplyAdjust without progress, and opening a 12 MP PNG through the file commands against
+// decoding it and making it the document.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/Document.h"
+#include "app/SDIAppForm.h"
+#include "app/ToolPanel.h"
+#include "base/Dib.h"
+#include "colour/Adjust.h"
+#include "colour/AdjustPanel.h"
+#include "imageio/Vistelio.h"
+#include "widgets/Slidebar.h"
+
+namespace {
+
+using namespace korvane;
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// A busy picture, so that the PNG is a real one to decode.
+void Fill(TDib& picture) {
+  for (int y = 0; y < kHeight; ++y) {
+    std::uint8_t* row = picture.ScanLine(y);
+    for (int x = 0; x < kWidth; ++x) {
+      row[3 * x] = static_cast<std::uint8_t>(x * 3 + y);
+      row[3 * x + 1] = static_cast<std::uint8_t>((x ^ y) & 255);
+      row[3 * x + 2] = static_cast<std::uint8_t>(y / 3);
+    }
+  }
+}
+
+const std::string& PngFile() {
+  static const std::string file = [] {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "korvane_editor_bench.png").string();
+    TDib picture;
+    if (!picture.SetSize(kWidth, kHeight)) std::abort();
+    Fill(picture);
+    TVistelIO io;
+    io.SetAttachedBitmap(&picture);
+    io.Params.PNG_Compression = 1;
+    if (!io.SaveToFile(path)) std::abort();
+    return path;
+  }();
+  return file;
+}
+
+TSDIAppForm& Editor() {
+  static TSDIAppForm* form = [] {
+    auto* f = new TSDIAppForm;
+    f->resize(1280, 1000);
+    f->show();
+    QApplication::processEvents();
+    if (!f->OpenFile(QString::fromStdString(PngFile()))) std::abort();
+    f->ToolButton(ToolAdjust)->click();
+    PanelAs<TAdjustPanel>(*f->ToolPanel(ToolAdjust)).TrackRed->SetPosition(10);
+    QApplication::processEvents();
+    return f;
+  }();
+  return *form;
+}
+
+void BM_EditorAdjustApply(benchmark::State& state) {
+  TSDIAppForm& form = Editor();
+  QToolButton* apply = PanelAs<TAdjustPanel>(*form.ToolPanel(ToolAdjust)).ImgApp;
+  for (auto _ : state) {
+    apply->click();
+    QApplication::processEvents();
+  }
+}
+
+void BM_CoreAdjustApply(benchmark::State& state) {
+  TSDIAppForm& form = Editor();
+  TDocument& doc = form.Document();
+  const TAdjustParams params =
+      PanelAs<TAdjustPanel>(*form.ToolPanel(ToolAdjust)).Capture();
+  TNoProgress progress;
+  for (auto _ : state) ApplyAdjust(doc, form.Editor(), params, progress);
+}
+
+void BM_EditorOpenPng(benchmark::State& state) {
+  TSDIAppForm& form = Editor();
+  const QString file = QString::fromStdString(PngFile());
+  for (auto _ : state) {
+    form.Document().SetModified(false);  // no question about the last picture
+    if (!form.OpenFile(file)) std::abort();
+    QApplication::processEvents();
+  }
+}
+
+void BM_CoreOpenPng(benchmark::State& state) {
+  TDocument doc;
+  for (auto _ : state) {
+    TDib picture;
+    TVistelIO io;
+    io.SetAttachedBitmap(&picture);
+    if (!io.LoadFromFile(PngFile())) std::abort();
+    if (!doc.LoadOrCreate(std::move(picture))) std::abort();
+  }
+}
+
+BENCHMARK(BM_EditorAdjustApply)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CoreAdjustApply)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditorOpenPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CoreOpenPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
