@@ -32,6 +32,8 @@ inline constexpr int StampPlane = 2;
 inline constexpr int kNewImageMinSide = 2;
 inline constexpr int kNewImageMaxSide = 9999;
 inline constexpr int kNewImageDefaultSide = 400;
+// White, black, the foreground and the background colour.
+inline constexpr int kNewImageBackgroundCount = 4;
 
 inline constexpr const char* kWrongImageFormat =
     "Wrong image format, press any button to continue !";

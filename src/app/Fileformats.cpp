@@ -17,7 +17,13 @@ void FormatsToIO(const TFileFormats& f, TIOParamsVals& p) {
   p.GIF_Version = f.GIF_Version;
   p.GIF_Interlaced = f.GIF_Interlaced;
   p.GIF_Transparent = f.GIF_Transparent;
-  p.JPEG_ColorSpace = f.JPEG_ColorSpace == 1 ? ioJPEG_RGB : ioJPEG_GRAYLEV;
+  switch (f.JPEG_ColorSpace) {
+    case kJpegRgbCode: p.JPEG_ColorSpace = ioJPEG_RGB; break;
+    case ioJPEG_YCbCr:
+    case ioJPEG_CMYK:
+    case ioJPEG_YCbCrK: p.JPEG_ColorSpace = static_cast<TIOJPEGColorspace>(f.JPEG_ColorSpace); break;
+    default: p.JPEG_ColorSpace = ioJPEG_GRAYLEV; break;
+  }
   SetIfIn(p.JPEG_DCTMethod, f.JPEG_DCTMethod, ioJPEG_FLOAT);
   p.JPEG_OptimalHuffman = f.JPEG_OptimalHuffman;
   p.JPEG_Progressive = f.JPEG_Progressive;
@@ -37,7 +43,11 @@ void FormatsFromIO(const TIOParamsVals& p, TFileFormats& f) {
   f.GIF_Version = p.GIF_Version;
   f.GIF_Interlaced = p.GIF_Interlaced;
   f.GIF_Transparent = p.GIF_Transparent;
-  f.JPEG_ColorSpace = p.JPEG_ColorSpace == ioJPEG_RGB ? 1 : 0;
+  switch (p.JPEG_ColorSpace) {
+    case ioJPEG_RGB: f.JPEG_ColorSpace = kJpegRgbCode; break;
+    case ioJPEG_GRAYLEV: f.JPEG_ColorSpace = 0; break;
+    default: f.JPEG_ColorSpace = p.JPEG_ColorSpace; break;
+  }
   f.JPEG_DCTMethod = p.JPEG_DCTMethod;
   f.JPEG_OptimalHuffman = p.JPEG_OptimalHuffman;
   f.JPEG_Progressive = p.JPEG_Progressive;

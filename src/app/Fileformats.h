@@ -8,13 +8,17 @@ namespace korvane {
 
 class TIOParamsVals;
 
+inline constexpr int kJpegRgbCode = 1;
+
 struct TFileFormats {
   int BMP_Compression = 0;  // non-zero: run-length
   int BMP_Version = 1;      // 0 to 3
   std::string GIF_Version = "GIF89a";
   bool GIF_Interlaced = false;
   bool GIF_Transparent = false;
-  int JPEG_ColorSpace = 1;  // 1: RGB, anything else: grey levels
+  // Stored as 1 for RGB, 0 for grey levels and the colour space's own number (2, 3, 4) for
+  // YCbCr, CMYK and YCbCrK; any other number reads as grey levels.
+  int JPEG_ColorSpace = kJpegRgbCode;
   int JPEG_DCTMethod = 0;
   bool JPEG_OptimalHuffman = false;
   bool JPEG_Progressive = false;

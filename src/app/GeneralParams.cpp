@@ -86,18 +86,16 @@ TGeneralParams::TGeneralParams(korvane::TFileFormats& formats, QWidget* parent)
   DirDialog1->setFileMode(QFileDialog::Directory);
   DirDialog1->setOption(QFileDialog::ShowDirsOnly);
 
-  connect(SelDir1_btn, &QPushButton::clicked, this,
-          [this] { Browse(UserFilterDir, DirectoryEdit1); });
-  connect(SelDir2_btn, &QPushButton::clicked, this,
-          [this] { Browse(TutorialDir, DirectoryEdit2); });
-  // Cancel applies the edits too: the dialog has no way back.
+  connect(SelDir1_btn, &QPushButton::clicked, this, [this] { Browse(DirectoryEdit1); });
+  connect(SelDir2_btn, &QPushButton::clicked, this, [this] { Browse(DirectoryEdit2); });
   connect(OKBtn, &QPushButton::clicked, this, &TGeneralParams::OKBtnClick);
-  connect(CancelBtn, &QPushButton::clicked, this, &TGeneralParams::OKBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &TGeneralParams::CancelBtnClick);
 }
 
 bool TGeneralParams::SavePreview() const { return CheckBox1->isChecked(); }
 
 void TGeneralParams::showEvent(QShowEvent* event) {
+  previewWas_ = CheckBox1->isChecked();
   DirectoryEdit1->setText(UserFilterDir);
   DirectoryEdit2->setText(TutorialDir);
   GIFCombo->setCurrentIndex(formats_.GIF_Version == "GIF89a" ? 0 : 1);
@@ -108,13 +106,18 @@ void TGeneralParams::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void TGeneralParams::Browse(QString& kept, QLineEdit* edit) {
+void TGeneralParams::Browse(QLineEdit* edit) {
+  // Only the edit: the choice counts once OK applies the dialog.
   DirDialog1->setDirectory(edit->text());
   if (DirDialog1->exec() != QDialog::Accepted) return;
   const QStringList chosen = DirDialog1->selectedFiles();
-  if (chosen.isEmpty()) return;
-  kept = chosen.front();
-  edit->setText(kept);
+  if (!chosen.isEmpty()) edit->setText(chosen.front());
+}
+
+void TGeneralParams::CancelBtnClick() {
+  // Everything as it was, the check box too.
+  CheckBox1->setChecked(previewWas_);
+  reject();
 }
 
 void TGeneralParams::OKBtnClick() {

@@ -26,7 +26,7 @@ class TGeneralParams : public QDialog {
   QString TutorialDir;
   // The save dialog shows its preview; the check box keeps this between showings only.
   bool SavePreview() const;
-  // After OK or Cancel has applied the dialog: the main window hands the values on.
+  // After OK has applied the dialog: the main window hands the values on.
   std::function<void()> OnApplied;
 
   QTabWidget* PageControl1;
@@ -43,11 +43,14 @@ class TGeneralParams : public QDialog {
   QFileDialog* DirDialog1;
 
   void OKBtnClick();
+  // Leaves every kept value as it was.
+  void CancelBtnClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  void Browse(QString& kept, QLineEdit* edit);
+  void Browse(QLineEdit* edit);
   korvane::TFileFormats& formats_;
+  bool previewWas_ = true;
 };

@@ -297,6 +297,7 @@ void TSDIAppForm::FormActivate() {
   editor_.RoiMoveMode = 1;
   editor_.BumpMultiplier = 1;
   editor_.CompositeMode = 5;
+  LoadSettings();
   RebuildUserLists();
   initialized_ = true;
 }
@@ -409,7 +410,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // Settings are written here once they persist.
+  SaveSettings();
   QMainWindow::closeEvent(event);
 }
 

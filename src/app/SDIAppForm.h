@@ -194,6 +194,9 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void PreferencesItemClick();
   // The user-file popups from the files in the user directory.
   void RebuildUserLists();
+  // The settings kept between runs: read once at the first activation, written at close.
+  void LoadSettings();
+  void SaveSettings();
   // Open's steps after the dialog: loads `fileName` as the document, or leaves everything as it
   // was and says why. Also used for a file named at start, dropped or chosen from the list.
   bool OpenFile(const QString& fileName);

@@ -2,6 +2,7 @@
 #include <QStandardPaths>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -293,27 +294,43 @@ class TestFileCommands : public QObject {
     QCOMPARE(seen, QStringList{"Printing...|This feature will be available in final version!"});
   }
 
-  void preferencesApplyOnCancelToo() {
+  void preferencesApplyOnOkAndCancelKeepsEverything() {
     form_->FileFormats.BMP_Version = 3;
     form_->FileFormats.PCX_Version = 2;
-    WhenModal([](QWidget* modal) {
-      auto* prefs = qobject_cast<TGeneralParams*>(modal);
-      QVERIFY(prefs);
-      QCOMPARE(prefs->windowTitle(), QString("General Program Parameters..."));
-      QCOMPARE(prefs->GIFCombo->currentIndex(), 0);
-      QCOMPARE(prefs->BMPCombo->currentIndex(), 3);
-      QCOMPARE(prefs->PCXCombo->currentIndex(), 1);
-      prefs->GIFCombo->setCurrentIndex(1);
-      prefs->PCXCombo->setCurrentIndex(4);
-      prefs->DirectoryEdit2->setText("/somewhere/tutor");
-      QTest::mouseClick(prefs->CancelBtn, Qt::LeftButton);
-    });
+    form_->IOParams().JPEG_Quality = 33;  // as the save dialog's options left it
+    const QString tutorial = form_->GeneralParams->TutorialDir;
+    const auto edit = [](QPushButton* TGeneralParams::*button) {
+      WhenModal([button](QWidget* modal) {
+        auto* prefs = qobject_cast<TGeneralParams*>(modal);
+        QVERIFY(prefs);
+        QCOMPARE(prefs->windowTitle(), QString("General Program Parameters..."));
+        QCOMPARE(prefs->GIFCombo->currentIndex(), 0);
+        QCOMPARE(prefs->BMPCombo->currentIndex(), 3);
+        QCOMPARE(prefs->PCXCombo->currentIndex(), 1);
+        prefs->GIFCombo->setCurrentIndex(1);
+        prefs->PCXCombo->setCurrentIndex(4);
+        prefs->DirectoryEdit2->setText("/somewhere/tutor");
+        prefs->CheckBox1->setChecked(false);
+        QTest::mouseClick(prefs->*button, Qt::LeftButton);
+      });
+    };
+    // Cancel: everything as it was.
+    edit(&TGeneralParams::CancelBtn);
+    form_->PreferencesItemClick();
+    QCOMPARE(form_->FileFormats.GIF_Version, std::string("GIF89a"));
+    QCOMPARE(form_->FileFormats.PCX_Version, 2);
+    QCOMPARE(form_->IOParams().JPEG_Quality, 33);
+    QCOMPARE(form_->GeneralParams->TutorialDir, tutorial);
+    QVERIFY(form_->GeneralParams->SavePreview());
+    // OK applies, the kept format values over what the options window chose.
+    edit(&TGeneralParams::OKBtn);
     form_->PreferencesItemClick();
     QCOMPARE(form_->FileFormats.GIF_Version, std::string("GIF87a"));
     QCOMPARE(form_->FileFormats.PCX_Version, 5);
     QCOMPARE(form_->IOParams().GIF_Version, std::string("GIF87a"));
     QCOMPARE(form_->IOParams().BMP_Version, ioBMP_BMOS2V2);
     QCOMPARE(form_->GeneralParams->TutorialDir, QString("/somewhere/tutor"));
+    QVERIFY(!form_->GeneralParams->SavePreview());
   }
 
   void droppingAnImageOpensIt() {

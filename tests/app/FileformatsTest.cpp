@@ -35,7 +35,7 @@ TEST(FileFormats, RoundTripThroughTheRecord) {
   EXPECT_EQ(back.JPEG_ColorSpace, 1);
 }
 
-TEST(FileFormats, OutOfRangeValuesLeaveTheRecordAndOnlyRgbSurvives) {
+TEST(FileFormats, OutOfRangeValuesLeaveTheRecordAndEveryColourSpaceSurvives) {
   TIOParamsVals params;
   params.BMP_Version = ioBMP_BM;
   params.TIFF_Compression = ioTIFF_PACKBITS;
@@ -44,15 +44,26 @@ TEST(FileFormats, OutOfRangeValuesLeaveTheRecordAndOnlyRgbSurvives) {
   kept.BMP_Version = 4;
   kept.TIFF_Compression = 9;
   kept.JPEG_DCTMethod = -1;
-  kept.JPEG_ColorSpace = 3;
+  kept.JPEG_ColorSpace = 7;
   FormatsToIO(kept, params);
   EXPECT_EQ(params.BMP_Version, ioBMP_BM);
   EXPECT_EQ(params.TIFF_Compression, ioTIFF_PACKBITS);
   EXPECT_EQ(params.JPEG_DCTMethod, ioJPEG_FLOAT);
   EXPECT_EQ(params.JPEG_ColorSpace, ioJPEG_GRAYLEV);
-  params.JPEG_ColorSpace = ioJPEG_CMYK;
-  FormatsFromIO(params, kept);
-  EXPECT_EQ(kept.JPEG_ColorSpace, 0);
+  // 1 is RGB, 0 grey levels, the others their own number, both ways.
+  const std::pair<int, TIOJPEGColorspace> spaces[] = {{1, ioJPEG_RGB},
+                                                       {0, ioJPEG_GRAYLEV},
+                                                       {2, ioJPEG_YCbCr},
+                                                       {3, ioJPEG_CMYK},
+                                                       {4, ioJPEG_YCbCrK}};
+  for (const auto& [stored, space] : spaces) {
+    kept.JPEG_ColorSpace = stored;
+    FormatsToIO(kept, params);
+    EXPECT_EQ(params.JPEG_ColorSpace, space) << stored;
+    kept.JPEG_ColorSpace = -1;
+    FormatsFromIO(params, kept);
+    EXPECT_EQ(kept.JPEG_ColorSpace, stored);
+  }
 }
 
 }  // namespace
