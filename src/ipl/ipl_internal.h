@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "ipl/ipl.h"
 
@@ -79,6 +80,26 @@ void StoreRegion(const cv::Mat& result, IplImage* dst, int channel);
 // Per-channel byte tables applied from src's region to dst's region (in place allowed).
 using ChannelTables = std::array<std::array<std::uint8_t, 256>, 4>;
 void ApplyTables(IplImage* src, IplImage* dst, const ChannelTables& tables, const char* function);
+
+// --- work on all cores ----------------------------------------------------------------------
+
+// Runs band(from, to) over rows [0, rows) on the program's threads (korvane::ParallelBands), in
+// bands of `bandRows` (the scheduler's default when 0). A band's results never depend on how the
+// rows were cut. A band records no error itself: the first exception one throws reaches the
+// caller once all have stopped, and the caller turns it into the status on its own thread.
+// OpenCV calls made inside a band run on that band's thread alone.
+void RunBands(int rows, const std::function<void(int from, int to)>& band, int bandRows = 0);
+// A band height for `rows` rows of at least `least` rows (for work each band repeats, such as
+// the rows a neighbourhood reaches beyond it), keeping enough bands for the threads to share.
+int BandRowsAtLeast(int rows, int least);
+// Lets OpenCV's own parallel loops run on the layer's threads, at its thread count. Every call
+// that hands OpenCV a whole region (a resize) makes sure of it first; RunBands does too.
+void ShareThreadsWithOpenCv();
+
+// Whether the AVX2 loops run: on processors that have it, unless turned off (the tests compare
+// the portable loops with them).
+bool UseAvx2();
+void AllowAvx2(bool allowed);
 
 inline std::uint8_t Saturate(long long v) {
   return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
