@@ -1,12 +1,16 @@
 // Colour twists, histograms, contrast stretch, equalization and the bitwise and scaling point
 // operations. Everything here is exact integer arithmetic; the per-value mappings become byte
-// tables for ApplyTables.
+// tables for ApplyTables. The twist runs in bands of rows on all cores, in 32-bit lanes of AVX2
+// where its sums fit them.
+#include <immintrin.h>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "ipl/ipl.h"
@@ -17,6 +21,8 @@ using namespace ipl_internal;
 namespace {
 
 constexpr int kMaxTwistScaling = 62;
+// Point operations cost little per row; taller bands keep the scheduling out of sight.
+constexpr int kPointBandRows = 64;
 
 // Copies for overlapping regions may fail to allocate; that becomes a status, not an exception.
 template <typename F>
@@ -122,6 +128,220 @@ long long FloorDiv(long long a, long long b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// --- colour twist ------------------------------------------------------------------------------
+
+// A twist of all three colour channels as 32-bit arithmetic: out[c] = saturate((w[c] . in +
+// constant[c]) >> shift), the offset folded into the constants (adding offset * 2^shift before
+// the shift adds offset after it). Whatever rounding the shift should do goes into the constants
+// as well; today it rounds down.
+struct NarrowTwist {
+  std::array<std::array<std::int32_t, 3>, 3> weight{};
+  std::array<std::int32_t, 3> constant{};
+  int shift = 0;
+  bool shortWeights = false;  // every weight fits 16 bits: multiplied and added in pairs
+};
+
+// The narrow form of a twist, when every sum it makes, constant included, fits 32 bits.
+bool MakeNarrowTwist(const IplColorTwist& twist, int offset, NarrowTwist& out) {
+  constexpr long long kLimit = 1LL << 31;
+  const int shift = twist.scalingValue;
+  if (offset != 0 && shift > 30) return false;
+  const long long rounding = 0;  // down
+  out.shift = shift;
+  out.shortWeights = true;
+  for (int c = 0; c < 3; ++c) {
+    long long reach = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int w = twist.data[4 * c + k];
+      out.weight[c][k] = w;
+      reach += 255LL * std::llabs(w);
+      out.shortWeights = out.shortWeights && w >= -32768 && w <= 32767;
+    }
+    const long long constant =
+        twist.data[4 * c + 3] + static_cast<long long>(offset) * (1LL << shift) + rounding;
+    if (reach + std::llabs(constant) >= kLimit) return false;
+    out.constant[c] = static_cast<std::int32_t>(constant);
+  }
+  return true;
+}
+
+inline std::int32_t TwistChannel(const NarrowTwist& t, int c, const std::uint8_t* in) {
+  const std::int32_t sum =
+      t.weight[c][0] * in[0] + t.weight[c][1] * in[1] + t.weight[c][2] * in[2] + t.constant[c];
+  return sum >> std::min(t.shift, 31);
+}
+
+// Pixels [from, cols) of a row, one at a time.
+void TwistPixels(const NarrowTwist& t, const std::uint8_t* src, std::uint8_t* dst, int n, int from,
+                 int cols) {
+  src += static_cast<std::ptrdiff_t>(from) * n;
+  dst += static_cast<std::ptrdiff_t>(from) * n;
+  for (int i = from; i < cols; ++i, src += n, dst += n) {
+    const std::uint8_t b = Saturate(TwistChannel(t, 0, src));
+    const std::uint8_t g = Saturate(TwistChannel(t, 1, src));
+    const std::uint8_t r = Saturate(TwistChannel(t, 2, src));
+    if (n == 4) dst[3] = src[3];
+    dst[0] = b;
+    dst[1] = g;
+    dst[2] = r;
+  }
+}
+
+// A narrow twist in AVX2 registers.
+struct TwistVectors {
+  __m256i blueRed[3];     // 16-bit weight pairs for blue and red
+  __m256i greenAlpha[3];  // for green (and a zero one for alpha)
+  __m256i weight0[3], weight1[3], weight2[3];
+  __m256i constant[3];
+  __m128i count;
+  bool shortWeights;
+};
+
+__attribute__((target("avx2"))) TwistVectors LoadTwist(const NarrowTwist& t) {
+  TwistVectors v;
+  for (int c = 0; c < 3; ++c) {
+    const auto half = [&](int k) {
+      return static_cast<std::uint32_t>(static_cast<std::uint16_t>(t.weight[c][k]));
+    };
+    v.blueRed[c] = _mm256_set1_epi32(static_cast<std::int32_t>(half(0) | (half(2) << 16)));
+    v.greenAlpha[c] = _mm256_set1_epi32(static_cast<std::int32_t>(half(1)));
+    v.weight0[c] = _mm256_set1_epi32(t.weight[c][0]);
+    v.weight1[c] = _mm256_set1_epi32(t.weight[c][1]);
+    v.weight2[c] = _mm256_set1_epi32(t.weight[c][2]);
+    v.constant[c] = _mm256_set1_epi32(t.constant[c]);
+  }
+  v.count = _mm_cvtsi32_si128(t.shift);
+  v.shortWeights = t.shortWeights;
+  return v;
+}
+
+// Eight pixels, one per 32-bit lane as blue, green, red, alpha bytes, twisted and saturated: in
+// each 128-bit lane its four pixels as blue, green, red bytes (twelve, then four zeros), or as
+// blue, green, red, 0 words with `words`.
+__attribute__((target("avx2"))) inline __m256i TwistLanes(const TwistVectors& v, __m256i pixels,
+                                                          bool words) {
+  __m256i out[3];
+  if (v.shortWeights) {
+    // Blue and red, green and alpha as 16-bit pairs: two multiply-adds per channel.
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i blueRed = _mm256_and_si256(pixels, low);
+    const __m256i greenAlpha = _mm256_and_si256(_mm256_srli_epi32(pixels, 8), low);
+    for (int c = 0; c < 3; ++c) {
+      const __m256i sum =
+          _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(blueRed, v.blueRed[c]),
+                                            _mm256_madd_epi16(greenAlpha, v.greenAlpha[c])),
+                           v.constant[c]);
+      out[c] = _mm256_sra_epi32(sum, v.count);
+    }
+  } else {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i blue = _mm256_and_si256(pixels, byte);
+    const __m256i green = _mm256_and_si256(_mm256_srli_epi32(pixels, 8), byte);
+    const __m256i red = _mm256_and_si256(_mm256_srli_epi32(pixels, 16), byte);
+    for (int c = 0; c < 3; ++c) {
+      __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(blue, v.weight0[c]), v.constant[c]);
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(green, v.weight1[c]));
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(red, v.weight2[c]));
+      out[c] = _mm256_sra_epi32(sum, v.count);
+    }
+  }
+  // Per lane: four blues, four greens, four reds, four reds; then in pixel order.
+  const __m256i planes =
+      _mm256_packus_epi16(_mm256_packs_epi32(out[0], out[1]), _mm256_packs_epi32(out[2], out[2]));
+  const __m256i order =
+      words ? _mm256_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1, 0, 4, 8, -1, 1,
+                               5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1)
+            : _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5,
+                               9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+  return _mm256_shuffle_epi8(planes, order);
+}
+
+// Whole groups of pixels of a row (sixteen of three bytes, eight of four); returns the pixels
+// done. Each group is read before it is written, so a row may be twisted in place.
+__attribute__((target("avx2"))) int TwistRowAvx2(const NarrowTwist& t, const std::uint8_t* src,
+                                                 std::uint8_t* dst, int n, int cols) {
+  const TwistVectors v = LoadTwist(t);
+  int i = 0;
+  if (n == 4) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+    for (; i + 8 <= cols; i += 8) {
+      const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+      const __m256i result =
+          _mm256_or_si256(TwistLanes(v, pixels, true), _mm256_and_si256(pixels, alpha));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), result);
+    }
+    return i;
+  }
+  // Three-byte pixels: 48 bytes make two vectors of four pixels per 128-bit lane, spread to
+  // 32-bit lanes, and are joined again after the twist.
+  const __m256i firstDwords = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
+  const __m256i secondDwords = _mm256_setr_epi32(2, 3, 4, 4, 5, 6, 7, 7);
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i joinFirst = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0);
+  const __m256i joinSecond = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1);
+  const __m256i joinRest = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 0);
+  for (; i + 16 <= cols; i += 16) {
+    const std::uint8_t* s = src + 3 * i;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 16));
+    const __m256i a = TwistLanes(
+        v, _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(low, firstDwords), spread), false);
+    const __m256i b = TwistLanes(
+        v, _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(high, secondDwords), spread), false);
+    // Twelve bytes in each 128-bit lane of a and b: 32 bytes, then 16.
+    const __m256i head = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, joinFirst),
+                                            _mm256_permutevar8x32_epi32(b, joinSecond), 0xC0);
+    const __m256i tail = _mm256_permutevar8x32_epi32(b, joinRest);
+    std::uint8_t* d = dst + 3 * i;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm256_castsi256_si128(tail));
+  }
+  return i;
+}
+
+void TwistRow(const NarrowTwist& t, bool avx2, const std::uint8_t* src, std::uint8_t* dst, int n,
+              int cols) {
+  const int done = avx2 ? TwistRowAvx2(t, src, dst, n, cols) : 0;
+  TwistPixels(t, src, dst, n, done, cols);
+}
+
+// Any twist, any channels, in 64 bits: three look-ups and adds per channel and pixel.
+class WideTwist {
+ public:
+  WideTwist(const IplColorTwist& twist, int offset, ChannelRange range)
+      : shift_(twist.scalingValue), offset_(offset), range_(range) {
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < 256; ++v)
+          weight_[c][k][v] = static_cast<long long>(twist.data[4 * c + k]) * v;
+      constant_[c] = twist.data[4 * c + 3];
+    }
+  }
+
+  void Row(const std::uint8_t* sp, std::uint8_t* dp, int n, int cols) const {
+    const int lastTwisted = std::min(range_.last, 2);
+    const bool copyFourth = range_.last == 3;
+    for (int i = 0; i < cols; ++i, sp += n, dp += n) {
+      const unsigned char in0 = sp[0], in1 = sp[1], in2 = sp[2];
+      std::array<std::uint8_t, 3> out{};
+      for (int c = range_.first; c <= lastTwisted; ++c) {
+        const long long sum =
+            weight_[c][0][in0] + weight_[c][1][in1] + weight_[c][2][in2] + constant_[c];
+        out[c] = Saturate((sum >> shift_) + offset_);
+      }
+      for (int c = range_.first; c <= lastTwisted; ++c) dp[c] = out[c];
+      if (copyFourth) dp[3] = sp[3];
+    }
+  }
+
+ private:
+  std::array<std::array<std::array<long long, 256>, 3>, 3> weight_;
+  std::array<long long, 3> constant_{};
+  int shift_;
+  int offset_;
+  ChannelRange range_;
+};
 }  // namespace
 
 // --- colour -------------------------------------------------------------------------------------
@@ -167,34 +387,28 @@ void iplApplyColorTwist(IplImage* src, IplImage* dst, IplColorTwist* cTwist, int
   cv::Mat d = RegionMat(dst);
   const int n = src->nChannels;
   const ChannelRange range = Channels(SelectedChannel(src, dst), n);
-  const int shift = cTwist->scalingValue;
-
-  // weight[c][k][v] = data[4c + k] * v: three look-ups and adds per channel and pixel.
-  std::array<std::array<std::array<long long, 256>, 3>, 3> weight;
-  std::array<long long, 3> constant{};
-  for (int c = 0; c < 3; ++c) {
-    for (int k = 0; k < 3; ++k)
-      for (int v = 0; v < 256; ++v)
-        weight[c][k][v] = static_cast<long long>(cTwist->data[4 * c + k]) * v;
-    constant[c] = cTwist->data[4 * c + 3];
-  }
-  const int lastTwisted = std::min(range.last, 2);
-  const bool copyFourth = range.last == 3;
-  for (int j = 0; j < s.rows; ++j) {
-    const unsigned char* sp = s.ptr<unsigned char>(j);
-    unsigned char* dp = d.ptr<unsigned char>(j);
-    for (int i = 0; i < s.cols; ++i, sp += n, dp += n) {
-      const unsigned char in0 = sp[0], in1 = sp[1], in2 = sp[2];
-      std::array<std::uint8_t, 3> out{};
-      for (int c = range.first; c <= lastTwisted; ++c) {
-        const long long sum =
-            weight[c][0][in0] + weight[c][1][in1] + weight[c][2][in2] + constant[c];
-        out[c] = Saturate((sum >> shift) + offset);
-      }
-      for (int c = range.first; c <= lastTwisted; ++c) dp[c] = out[c];
-      if (copyFourth) dp[3] = sp[3];
-    }
-  }
+  NarrowTwist narrow;
+  // The fast form twists all three colour channels (and copies a fourth).
+  const bool allChannels = range.first == 0 && range.last == n - 1;
+  const bool fast = allChannels && MakeNarrowTwist(*cTwist, offset, narrow);
+  const bool avx2 = UseAvx2();
+  Guarded(kFn, [&] {
+    std::unique_ptr<WideTwist> wide;
+    if (!fast) wide = std::make_unique<WideTwist>(*cTwist, offset, range);
+    RunBands(
+        s.rows,
+        [&](int from, int to) {
+          for (int j = from; j < to; ++j) {
+            const std::uint8_t* sp = s.ptr<std::uint8_t>(j);
+            std::uint8_t* dp = d.ptr<std::uint8_t>(j);
+            if (fast)
+              TwistRow(narrow, avx2, sp, dp, n, s.cols);
+            else
+              wide->Row(sp, dp, n, s.cols);
+          }
+        },
+        BandRowsAtLeast(s.rows, kPointBandRows));
+  });
 }
 
 void iplDeleteColorTwist(IplColorTwist* cTwist) {

@@ -269,16 +269,23 @@ void ApplyTables(IplImage* src, IplImage* dst, const ChannelTables& tables, cons
   const int channel = SelectedChannel(src, dst);
   const int first = channel < 0 ? 0 : channel;
   const int last = channel < 0 ? n - 1 : channel;
-  for (int j = 0; j < s.rows; ++j) {
-    const unsigned char* sp = s.ptr<unsigned char>(j);
-    unsigned char* dp = d.ptr<unsigned char>(j);
-    for (int i = 0; i < s.cols; ++i) {
-      for (int c = first; c <= last; ++c) {
-        dp[static_cast<std::ptrdiff_t>(i) * nd + c] =
-            tables[static_cast<std::size_t>(c)][sp[static_cast<std::ptrdiff_t>(i) * n + c]];
-      }
-    }
-  }
+  // Look-ups cost little per row: tall bands.
+  constexpr int kTableBandRows = 64;
+  RunBands(
+      s.rows,
+      [&](int from, int to) {
+        for (int j = from; j < to; ++j) {
+          const unsigned char* sp = s.ptr<unsigned char>(j);
+          unsigned char* dp = d.ptr<unsigned char>(j);
+          for (int i = 0; i < s.cols; ++i) {
+            for (int c = first; c <= last; ++c) {
+              dp[static_cast<std::ptrdiff_t>(i) * nd + c] =
+                  tables[static_cast<std::size_t>(c)][sp[static_cast<std::ptrdiff_t>(i) * n + c]];
+            }
+          }
+        }
+      },
+      BandRowsAtLeast(s.rows, kTableBandRows));
 }
 
 }  // namespace ipl_internal
