@@ -28,14 +28,21 @@
 // - Ownership. A header over foreign memory (imageData set by the caller) never frees it;
 //   only pixels from iplAllocateImage or iplCloneImage are released by iplDeallocate.
 //
+// - Threads. The filters, the morphology, the colour twist and the look-up operations, resize,
+//   rotation and the warps run in bands of rows on the program's threads (korvane::ParallelBands,
+//   as many as korvane::SetThreadCount allows); their results never depend on the thread count.
+//   Errors are reported on the calling thread. Once the layer has run, OpenCV's own parallel
+//   loops run on those threads too.
+//
 // Which code does the work: copies, fills, XOR, resize, mirror and the sampling of rotations and
 // warps run through OpenCV (core + imgproc) on cv::Mat headers over the same memory. The
-// convolution and the fixed filters use cv::filter2D (with exact integer arithmetic for the
-// right shift); blur, median, minimum, maximum and the morphology use cv::blur, cv::medianBlur,
-// cv::erode and cv::dilate where they fit, our own code for even or non-square medians. Our own
-// code also pads neighbourhoods by the per-side border modes, applies colour twists, histograms,
-// contrast stretch and equalization, builds rotation and warp coverage, inverts bilinear warps and
-// does the alpha compositing. Nothing outside src/ipl sees OpenCV.
+// convolution and the fixed filters use cv::filter2D where single precision is exact, our own
+// integer loops otherwise; blur, median, minimum, maximum and the morphology use cv::blur,
+// cv::medianBlur, cv::erode and cv::dilate where they fit, our own code for even or non-square
+// medians. Our own code also pads neighbourhoods by the per-side border modes, applies colour
+// twists, histograms, contrast stretch and equalization, builds rotation and warp coverage and
+// the rotations' and warps' fixed-point sampling maps, inverts bilinear warps and does the alpha
+// compositing. Nothing outside src/ipl sees OpenCV.
 #pragma once
 
 #include <cstdint>
