@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
+
+#include "base/Parallel.h"
 
 namespace korvane {
 
@@ -35,22 +38,33 @@ TIplHeader CreateImageHeader(int width, int height, std::uint8_t* pixels) {
 }
 
 void ClearMaskPlanes(bool plane0, bool plane1, bool plane2, const TBitmapInfo& info) {
-  if (!info.Rows || !info.Is24Bit) return;
+  if (!info.Rows || !info.Is24Bit || !(plane0 || plane1 || plane2)) return;
   const bool clear[3] = {plane0, plane1, plane2};
-  const int stride = static_cast<int>(RowBytes(info.Width, TPixelFormat::pf24bit));
-  if (plane0 && plane1 && plane2) {
-    for (int y = 0; y < info.Height; ++y)
-      std::memset(info.Rows + static_cast<std::ptrdiff_t>(y) * stride, 0,
-                  static_cast<std::size_t>(3) * info.Width);
-    return;
-  }
-  for (int y = 0; y < info.Height; ++y) {
-    std::uint8_t* p = info.Rows + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < info.Width; ++x, p += 3) {
-      for (int c = 0; c < 3; ++c)
-        if (clear[c]) p[c] = 0;
+  // 64 pixels are 24 words of 64 bits; `gone` has the bytes of the chosen planes set.
+  constexpr int kWords = 24;
+  std::uint64_t gone[kWords] = {};
+  for (int i = 0; i < 8 * kWords; ++i)
+    if (clear[i % 3]) gone[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+  const std::ptrdiff_t stride = RowBytes(info.Width, TPixelFormat::pf24bit);
+  const std::size_t bytes = static_cast<std::size_t>(3) * info.Width;
+  const std::size_t chunks = bytes / sizeof gone;
+  // Planes are mostly clear already: a chunk is only read then, never written.
+  ParallelBands(info.Height, [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      std::uint8_t* p = info.Rows + y * stride;
+      for (std::size_t k = 0; k < chunks; ++k, p += sizeof gone) {
+        std::uint64_t w[kWords];
+        std::memcpy(w, p, sizeof w);
+        std::uint64_t set = 0;
+        for (int j = 0; j < kWords; ++j) set |= w[j] & gone[j];
+        if (set == 0) continue;
+        for (int j = 0; j < kWords; ++j) w[j] &= ~gone[j];
+        std::memcpy(p, w, sizeof w);
+      }
+      for (std::size_t i = chunks * sizeof gone; i < bytes; ++i, ++p)
+        if (clear[i % 3]) *p = 0;
     }
-  }
+  });
 }
 
 namespace {
@@ -92,6 +106,11 @@ struct TDocument::Buffers {
     return TStatus::Ok();
   }
 };
+
+TDocument::TDocument() : history_(std::make_unique<TUndoHistory>()) {
+  history_->SetLimits(kUndoLevelsDefault, std::int64_t{UndoMemoryDefaultMB()} << 20);
+  savedState_ = history_->StateId();
+}
 
 TDocument::~TDocument() { Release(); }
 
@@ -148,11 +167,19 @@ TStatus TDocument::LoadOrCreate(TDib&& picture) {
     return s;
   }
   Install(std::move(b));
+  pending_ = TPending::None;
+  strokeTiles_.clear();
+  strokeTileKept_.clear();
+  history_->Clear();
+  savedState_ = history_->StateId();
   SetModified(false);
+  HistoryChanged();
   return TStatus::Ok();
 }
 
 TStatus TDocument::ResizeDocument(int width, int height, bool renewScratch) {
+  if (ManyLevels() && HasDocument() && pending_ != TPending::Copy && !SaveUndo())
+    return TStatus::Error(kUndoNoMemory);
   Buffers b;
   b.renewScratch = renewScratch || !scratchImage_;
   if (TStatus s = b.work.SetSize(width, height); !s) return s;
@@ -172,34 +199,294 @@ void TDocument::SetModified(bool modified) {
 
 bool TDocument::SaveUndo() {
   if (!HasDocument()) return false;
-  SetModified(true);
-  if (undoWidth_ == width_ && undoHeight_ == height_) {
-    DrawBitmap(clean_, undo_);
-    return true;
+  if (ManyLevels()) FinishStep();
+  if (undoWidth_ != width_ || undoHeight_ != height_ || undo_.Empty()) {
+    TDib undo = history_->TakeSpare(width_, height_);
+    if (undo.Empty() && !undo.SetSize(width_, height_)) return false;
+    TIplHeader header = CreateImageHeader(width_, height_, undo.Rows());
+    if (!header) return false;
+    undoImage_ = std::move(header);
+    undo_ = std::move(undo);
+    undoWidth_ = width_;
+    undoHeight_ = height_;
+    ReadBitmapInfo(undo_, undoInfo_);
   }
-  TDib undo;
-  if (!undo.SetSize(width_, height_)) return false;
-  TIplHeader header = CreateImageHeader(width_, height_, undo.Rows());
-  if (!header) return false;
-  DrawBitmap(clean_, undo);
-  undoImage_ = std::move(header);
-  undo_ = std::move(undo);
-  undoWidth_ = width_;
-  undoHeight_ = height_;
-  ReadBitmapInfo(undo_, undoInfo_);
+  DrawBitmap(clean_, undo_);
+  if (ManyLevels()) {
+    history_->DropRedo();
+    pending_ = TPending::Copy;
+  }
+  SetModified(true);
+  HistoryChanged();
   return true;
 }
 
-void TDocument::Undo() {
-  if (!HasDocument() || undo_.Empty()) return;
-  if (undoWidth_ == width_ && undoHeight_ == height_) {
-    ClearMaskPlanes(true, false, true);
-  } else if (!ResizeDocument(undoWidth_, undoHeight_, true)) {
-    return;
-  }
-  DrawBitmap(undo_, work_);
-  DrawBitmap(undo_, clean_);
+bool TDocument::BeginStep() {
+  if (!ManyLevels()) return SaveUndo();
+  if (!HasDocument()) return false;
+  FinishStep();
+  history_->DropRedo();
+  pending_ = TPending::Tiles;
+  strokeTiles_.clear();
+  strokeTileKept_.assign(static_cast<std::size_t>(TTileGrid(width_, height_).Count()), 0);
   SetModified(true);
+  HistoryChanged();
+  return true;
+}
+
+void TDocument::PreserveClean(const TRectI& area) {
+  if (pending_ != TPending::Tiles) return;
+  const TTileGrid grid(width_, height_);
+  const int colFrom = std::max(0, area.X) / kUndoTileSide;
+  const int colTo =
+      std::min(grid.Columns, (area.X + area.Width + kUndoTileSide - 1) / kUndoTileSide);
+  const int rowFrom = std::max(0, area.Y) / kUndoTileSide;
+  const int rowTo = std::min(grid.Rows, (area.Y + area.Height + kUndoTileSide - 1) / kUndoTileSide);
+  for (int tr = rowFrom; tr < rowTo; ++tr)
+    for (int tc = colFrom; tc < colTo; ++tc) {
+      const int index = tr * grid.Columns + tc;
+      if (std::exchange(strokeTileKept_[static_cast<std::size_t>(index)], 1)) continue;
+      strokeTiles_.push_back(CopyTile(grid, PixelsOf(clean_), index));
+    }
+}
+
+void TDocument::PreserveChanged(const TRectI& area) {
+  if (pending_ != TPending::Tiles) return;
+  const TTileGrid grid(width_, height_);
+  for (int index : ChangedTiles(grid, PixelsOf(work_), PixelsOf(clean_), area))
+    if (!std::exchange(strokeTileKept_[static_cast<std::size_t>(index)], 1))
+      strokeTiles_.push_back(CopyTile(grid, PixelsOf(clean_), index));
+}
+
+void TDocument::CommitStep(const TRectI& area) {
+  PreserveChanged(area);
+  CommitWork();
+  if (pending_ == TPending::Tiles) FinishStep();
+  HistoryChanged();
+}
+
+void TDocument::EndStep() {
+  FinishStep();
+  HistoryChanged();
+}
+
+// Ends the open step: what changed since it began becomes the newest step of the history.
+void TDocument::FinishStep() {
+  const TPending pending = std::exchange(pending_, TPending::None);
+  if (pending == TPending::None || !HasDocument()) return;
+  const TTileGrid grid(width_, height_);
+  const TPixels clean = PixelsOf(clean_);
+  TUndoStep step;
+  step.Width = width_;
+  step.Height = height_;
+  if (pending == TPending::Tiles) {
+    // Tiles a stroke kept and then gave back as they were are no change.
+    std::vector<TUndoTile> kept = std::move(strokeTiles_);
+    strokeTiles_.clear();
+    strokeTileKept_.clear();
+    std::erase_if(kept, [&](const TUndoTile& t) { return TileEquals(grid, clean, t); });
+    std::sort(kept.begin(), kept.end(),
+              [](const TUndoTile& a, const TUndoTile& b) { return a.Index < b.Index; });
+    step.Tiles = std::move(kept);
+  } else if (undoWidth_ != width_ || undoHeight_ != height_) {
+    step.Whole = true;
+    step.Width = undoWidth_;
+    step.Height = undoHeight_;
+    step.Image = std::move(undo_);
+    ForgetUndoCopy();
+    history_->PrepareSpare(width_, height_);
+  } else {
+    const std::vector<int> changed =
+        ChangedTiles(grid, clean, PixelsOf(undo_), TRectI{0, 0, width_, height_});
+    if (2 * changed.size() >= static_cast<std::size_t>(grid.Count())) {
+      // Most of the picture changed: the undo copy itself becomes the step.
+      step.Whole = true;
+      step.Image = std::move(undo_);
+      ForgetUndoCopy();
+      history_->PrepareSpare(width_, height_);
+    } else {
+      step.Tiles.reserve(changed.size());
+      for (int index : changed) step.Tiles.push_back(CopyTile(grid, PixelsOf(undo_), index));
+    }
+  }
+  if (!step.Whole && step.Tiles.empty()) return;
+  history_->Push(std::move(step));
+}
+
+void TDocument::ForgetUndoCopy() {
+  undoImage_.reset();
+  undo_.Release();
+  undoWidth_ = undoHeight_ = 0;
+  ReadBitmapInfo(undo_, undoInfo_);
+}
+
+// The committed image shown again, without the stroke planes: the end of every Undo and Redo.
+void TDocument::ShowClean() {
+  // Rows of a band lie end to end: one copy each.
+  ParallelBands(height_, [&](int from, int to) {
+    std::memcpy(work_.Row(from), clean_.Row(from),
+                static_cast<std::size_t>(to - from) * work_.Stride());
+  });
+  ClearMaskPlanes(true, false, true);
+}
+
+// Exchanges the picture with a step's pixels; the step then holds the picture as it was.
+TStatus TDocument::Exchange(TUndoStep& step, const char* noMemory) {
+  if (!step.Whole) {
+    if (step.Width != width_ || step.Height != height_) {
+      // Only a change of size behind the history's back gets here: its steps no longer apply.
+      history_->Clear();
+      return TStatus::Error("The undo steps no longer fit the picture and were dropped.");
+    }
+    if (TStatus s = SwapTiles(TTileGrid(width_, height_), PixelsOf(clean_), step.Tiles); !s)
+      return TStatus::Error(noMemory);
+    ShowClean();
+    return TStatus::Ok();
+  }
+  TDib image;
+  if (!step.Image.Empty()) {
+    image = std::move(step.Image);
+  } else {
+    image = history_->TakeSpare(step.Width, step.Height);
+    if (!UnpackWhole(step, image)) return TStatus::Error(noMemory);
+  }
+  const bool packed = !step.Tiles.empty();
+  const auto giveBack = [&] {
+    if (!packed) step.Image = std::move(image);
+  };
+  TDib previous;
+  if (image.Width() == width_ && image.Height() == height_) {
+    previous = std::move(clean_);
+    clean_ = std::move(image);
+    cleanImage_->imageData = clean_.Rows();
+    cleanImage_->imageDataOrigin = clean_.Rows();
+    ReadBitmapInfo(clean_, cleanInfo_);
+    ShowClean();
+  } else {
+    Buffers b;
+    if (!b.work.SetSize(image.Width(), image.Height()) ||
+        !b.mask.SetSize(image.Width(), image.Height())) {
+      giveBack();
+      return TStatus::Error(noMemory);
+    }
+    b.clean = std::move(image);
+    if (!b.BuildHeaders(b.clean.Width(), b.clean.Height())) {
+      image = std::move(b.clean);
+      giveBack();
+      return TStatus::Error(noMemory);
+    }
+    previous = std::move(clean_);
+    Install(std::move(b));
+    DrawBitmap(clean_, work_);  // the mask is new: every plane blank, the contour gone
+  }
+  step.Width = previous.Width();
+  step.Height = previous.Height();
+  step.Image = std::move(previous);
+  step.Tiles.clear();
+  return TStatus::Ok();
+}
+
+TStatus TDocument::Undo() {
+  if (!HasDocument()) return TStatus::Ok();
+  if (!ManyLevels()) {
+    if (undo_.Empty()) return TStatus::Ok();
+    if (undoWidth_ == width_ && undoHeight_ == height_) {
+      ClearMaskPlanes(true, false, true);
+    } else if (!ResizeDocument(undoWidth_, undoHeight_, true)) {
+      return TStatus::Error(kUndoNoMemory);
+    }
+    DrawBitmap(undo_, work_);
+    DrawBitmap(undo_, clean_);
+    SetModified(true);
+    return TStatus::Ok();
+  }
+  FinishStep();
+  TUndoStep* step = history_->UndoStep();
+  if (!step) return TStatus::Ok();
+  if (TStatus s = Exchange(*step, kUndoNoMemory); !s) {
+    HistoryChanged();
+    return s;
+  }
+  history_->Undone();
+  SetModified(history_->StateId() != savedState_);
+  HistoryChanged();
+  return TStatus::Ok();
+}
+
+TStatus TDocument::Redo() {
+  if (!HasDocument() || !ManyLevels()) return TStatus::Ok();
+  FinishStep();
+  TUndoStep* step = history_->RedoStep();
+  if (!step) return TStatus::Ok();
+  if (TStatus s = Exchange(*step, kRedoNoMemory); !s) {
+    HistoryChanged();
+    return s;
+  }
+  history_->Redone();
+  SetModified(history_->StateId() != savedState_);
+  HistoryChanged();
+  return TStatus::Ok();
+}
+
+bool TDocument::CanUndo() const {
+  if (!HasDocument()) return false;
+  if (!ManyLevels()) return !undo_.Empty();
+  return pending_ != TPending::None || history_->UndoCount() > 0;
+}
+
+bool TDocument::CanRedo() const {
+  return HasDocument() && ManyLevels() && pending_ == TPending::None && history_->RedoCount() > 0;
+}
+
+void TDocument::MarkSaved() {
+  if (ManyLevels()) FinishStep();
+  savedState_ = history_->StateId();
+  SetModified(false);
+  HistoryChanged();
+}
+
+void TDocument::SetUndoLimits(int levels, std::int64_t memoryBytes) {
+  const bool wasMany = ManyLevels();
+  levels = std::clamp(levels, kUndoLevelsMin, kUndoLevelsMax);
+  memoryBytes = std::clamp(memoryBytes, std::int64_t{kUndoMemoryMinMB} << 20,
+                           std::int64_t{UndoMemoryMaxMB()} << 20);
+  if (wasMany && levels == 1) {
+    FinishStep();
+    RebuildUndoCopy();
+    history_->Clear();
+    if (!modified_) savedState_ = history_->StateId();
+  }
+  history_->SetLimits(levels, memoryBytes);
+  // The undo copy holds the state before the last command: it becomes the open step.
+  if (!wasMany && levels > 1 && HasDocument() && !undo_.Empty()) pending_ = TPending::Copy;
+  HistoryChanged();
+}
+
+// With one level the undo copy is the state before the newest step.
+void TDocument::RebuildUndoCopy() {
+  if (!HasDocument()) return;
+  TUndoStep* step = history_->UndoStep();
+  TDib copy;
+  if (step && step->Whole) {
+    if (!UnpackWhole(*step, copy)) return;
+  } else {
+    if (!copy.SetSize(width_, height_)) return;
+    DrawBitmap(clean_, copy);
+    if (step && step->Width == width_ && step->Height == height_ &&
+        !SwapTiles(TTileGrid(width_, height_), PixelsOf(copy), step->Tiles))
+      return;
+  }
+  TIplHeader header = CreateImageHeader(copy.Width(), copy.Height(), copy.Rows());
+  if (!header) return;
+  undoImage_ = std::move(header);
+  undo_ = std::move(copy);
+  undoWidth_ = undo_.Width();
+  undoHeight_ = undo_.Height();
+  ReadBitmapInfo(undo_, undoInfo_);
+}
+
+void TDocument::HistoryChanged() {
+  if (OnHistoryChanged) OnHistoryChanged();
 }
 
 void TDocument::CommitWork() { DrawBitmap(work_, clean_); }
@@ -275,6 +562,11 @@ void TDocument::Release() {
   piece_.Release();
   width_ = height_ = undoWidth_ = undoHeight_ = 0;
   modified_ = false;
+  pending_ = TPending::None;
+  strokeTiles_.clear();
+  strokeTileKept_.clear();
+  history_->Clear();
+  savedState_ = history_->StateId();
   RefreshInfo();
 }
 

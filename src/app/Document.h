@@ -1,5 +1,5 @@
 // The image being edited: five bitmaps of fixed roles, the library headers over their pixels,
-// and the one-level undo copy.
+// the undo copy and the undo history.
 //
 // Roles: WorkBitmap is what the view shows and tools write; CleanBitmap is the committed image
 // tools read; UndoBitmap is the state before the last applying command (it may differ in size);
@@ -10,14 +10,23 @@
 // (WorkImage), reporting progress per row; CommitWork; repaint. Every change of size renews the
 // bitmaps, their pixel bases and headers together, and is refused as a whole when memory or the
 // size limits do not allow it, leaving the document as it was.
+//
+// Undo: with one level, SaveUndo's copy is all there is, and Undo puts it back (a second Undo
+// shows the same picture). With more, each command becomes a step of the history, finished when
+// the next one begins or the history is used: SaveUndo opens a step whose before-state is the
+// undo copy; a brush stroke opens one with BeginStep, which copies nothing, keeps the tiles it is
+// about to change and ends with CommitStep. Steps that changed nothing are not kept.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/UndoHistory.h"
 #include "base/Dib.h"
+#include "base/Geometry.h"
 #include "base/Status.h"
 #include "ipl/ipl.h"
 
@@ -55,9 +64,14 @@ TIplHeader CreateImageHeader(int width, int height, std::uint8_t* pixels = nullp
 // Sets the chosen bytes of every pixel of a 24-bit bitmap to 0, skipping row padding.
 void ClearMaskPlanes(bool plane0, bool plane1, bool plane2, const TBitmapInfo& info);
 
+inline constexpr const char* kUndoNoMemory =
+    "Not enough memory to undo this step: the picture is as it was.";
+inline constexpr const char* kRedoNoMemory =
+    "Not enough memory to redo this step: the picture is as it was.";
+
 class TDocument {
  public:
-  TDocument() = default;
+  TDocument();
   TDocument(const TDocument&) = delete;
   TDocument& operator=(const TDocument&) = delete;
   ~TDocument();
@@ -118,14 +132,43 @@ class TDocument {
   // kWrongImageFormat. The undo copy starts equal to it; the piece survives.
   TStatus LoadOrCreate(TDib&& picture);
 
-  // A new size with blank (black) pixels; the undo copy and the piece stay as they are.
+  // A new size with blank (black) pixels; the undo copy and the piece stay as they are. With
+  // the history, a change of size outside a command's step takes an undo copy first, so that it
+  // can be undone.
   TStatus ResizeDocument(int width, int height, bool renewScratch);
 
-  // CleanBitmap into UndoBitmap (re-sized when the document's size has changed). False when the
-  // undo copy could not be re-sized; it is then left as it was.
+  // CleanBitmap into UndoBitmap (re-sized when the document's size has changed) and, with the
+  // history, a new step. False when the undo copy could not be re-sized; it is then left as it
+  // was.
   bool SaveUndo();
-  // Puts the undo copy back on Work and Clean; keeps the contour when the size is unchanged.
-  void Undo();
+  // A brush stroke's beginning: a new step that copies nothing (SaveUndo with one level).
+  bool BeginStep();
+  // Before a stroke writes CleanBitmap itself: the step keeps those tiles as they are. `area` in
+  // pixels and memory rows.
+  void PreserveClean(const TRectI& area);
+  // Before a stroke commits: the step takes the tiles of `area` where Work differs from Clean.
+  void PreserveChanged(const TRectI& area);
+  // A stroke's end: PreserveChanged, CommitWork, EndStep.
+  void CommitStep(const TRectI& area);
+  // Ends the open step now; otherwise the next command, Undo, Redo or a save ends it.
+  void EndStep();
+  // Undo and Redo exchange the picture with a step (Undo with one level: the undo copy onto Work
+  // and Clean). Applied and stamp planes are cleared; the contour is kept unless the size
+  // changes. Refused with kUndoNoMemory (kRedoNoMemory) when a change of size cannot get memory:
+  // the picture and the history stay as they were.
+  TStatus Undo();
+  TStatus Redo();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  // Levels 1..1000 (1: the undo copy alone); the memory cap in bytes.
+  void SetUndoLimits(int levels, std::int64_t memoryBytes);
+  int UndoLevels() const { return history_->Levels(); }
+  TUndoHistory& History() { return *history_; }
+  // The picture as it is now has been saved: the changed flag clears, and comes back clear when
+  // Undo or Redo returns to this state.
+  void MarkSaved();
+  // Hears every change of what Undo and Redo can do.
+  std::function<void()> OnHistoryChanged;
   void CommitWork();   // WorkBitmap onto CleanBitmap
   void RestoreWork();  // CleanBitmap onto WorkBitmap
   // Clear Image: an undo step, then both images in the colour and the mask planes cleared.
@@ -148,16 +191,25 @@ class TDocument {
   void Release();
 
   // Whether the picture changed since it was made, loaded or saved: set by every command that
-  // takes an undo copy, by Undo and by a change of size; cleared by a new picture and by whoever
-  // saves it. OnModifiedChanged hears every change of the flag.
+  // takes an undo copy and by a change of size; cleared by a new picture and by MarkSaved; after
+  // Undo or Redo, set unless the picture is the saved state again (with one level always set).
+  // OnModifiedChanged hears every change of the flag.
   bool Modified() const { return modified_; }
   void SetModified(bool modified);
   std::function<void()> OnModifiedChanged;
 
  private:
   struct Buffers;
+  enum class TPending { None, Copy, Tiles };
   void Install(Buffers&& buffers);
   void RefreshInfo();
+  bool ManyLevels() const { return history_->Levels() > 1; }
+  void FinishStep();
+  TStatus Exchange(TUndoStep& step, const char* noMemory);
+  void ShowClean();
+  void ForgetUndoCopy();
+  void RebuildUndoCopy();
+  void HistoryChanged();
 
   TDib work_, clean_, undo_, mask_, piece_;
   TBitmapInfo workInfo_, cleanInfo_, undoInfo_, maskInfo_, pieceInfo_;
@@ -167,6 +219,11 @@ class TDocument {
   int undoWidth_ = 0;
   int undoHeight_ = 0;
   bool modified_ = false;
+  std::unique_ptr<TUndoHistory> history_;
+  TPending pending_ = TPending::None;
+  std::vector<TUndoTile> strokeTiles_;        // tiles a stroke's step keeps so far
+  std::vector<std::uint8_t> strokeTileKept_;  // per tile of the picture
+  std::uint64_t savedState_ = 0;
 };
 
 }  // namespace korvane

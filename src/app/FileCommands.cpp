@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -99,7 +100,7 @@ void TSDIAppForm::SaveItemClick() {
 bool TSDIAppForm::SaveToCurrentFile() {
   if (!WriteDocument(QString::fromStdString(editor_.CurrentFileName))) return false;
   documentWritten_ = true;
-  document_.SetModified(false);
+  document_.MarkSaved();
   return true;
 }
 
@@ -124,7 +125,7 @@ bool TSDIAppForm::SaveAs() {
   if (!WriteDocument(fileName)) return false;
   editor_.CurrentFileName = fileName.toStdString();
   documentWritten_ = true;
-  document_.SetModified(false);
+  document_.MarkSaved();
   captionName_ = fileName;
   UpdateCaption();
   return true;
@@ -326,12 +327,24 @@ void TSDIAppForm::AfterDocumentReplaced() {
   RefreshView();
 }
 
-
 void TSDIAppForm::UndoItemClick() {
-  if (!document_.HasDocument()) return;
+  StepHistory(false);
+}
+
+void TSDIAppForm::RedoItemClick() {
+  StepHistory(true);
+}
+
+void TSDIAppForm::StepHistory(bool redo) {
+  // Held back while a drag or an operation runs: the stroke in progress owns the bitmaps.
+  if (!document_.HasDocument() || leftDrag_ || busy_ > 0) return;
   CloseStroke(*this);
   const int width = document_.ImageWidth(), height = document_.ImageHeight();
-  document_.Undo();
+  const TStatus status = redo ? document_.Redo() : document_.Undo();
+  if (!status) {
+    SetStatusText(status.message());
+    return;
+  }
   if (editor_.RoiShown) {
     editor_.OverlayMode = 0;
     editor_.RoiShown = false;
@@ -342,6 +355,17 @@ void TSDIAppForm::UndoItemClick() {
     ShowDocumentSize();
   }
   RefreshView();
+}
+
+void TSDIAppForm::ApplyUndoLimits() {
+  document_.SetUndoLimits(GeneralParams->UndoLevels,
+                          std::int64_t{GeneralParams->UndoMemoryMB} << 20);
+}
+
+void TSDIAppForm::UpdateHistoryItems() {
+  UndoItem->setEnabled(document_.CanUndo());
+  RedoItem->setEnabled(document_.CanRedo());
+  undo->setEnabled(document_.CanUndo());
 }
 
 void TSDIAppForm::ClearItemClick() {

@@ -278,6 +278,15 @@ std::vector<TSettingRow> BuildTable() {
   t.push_back(SettingsFlag("Font", "Underline", std::nullopt, &TSettings::FontUnderline));
   t.push_back(SettingsFlag("Font", "StrikeOut", std::nullopt, &TSettings::FontStrikeOut));
 
+  t.push_back(IntegerRow(
+      "Undo", "Levels", kUndoLevelsDefault, kUndoLevelsMin, kUndoLevelsMax,
+      [](const TSettings& s) { return s.UndoLevels; },
+      [](TSettings& s, int v) { s.UndoLevels = v; }));
+  t.push_back(IntegerRow(
+      "Undo", "MemoryMB", UndoMemoryDefaultMB(), kUndoMemoryMinMB, UndoMemoryMaxMB(),
+      [](const TSettings& s) { return s.UndoMemoryMB; },
+      [](TSettings& s, int v) { s.UndoMemoryMB = v; }));
+
   for (int i = 0; i < kRecentFileCount; ++i)
     t.push_back(TextRow(
         "Recent", "File" + std::to_string(i + 1), std::string(),

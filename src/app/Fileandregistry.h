@@ -19,6 +19,7 @@
 
 #include "app/EditorState.h"
 #include "app/Fileformats.h"
+#include "app/UndoHistory.h"
 
 namespace korvane {
 
@@ -67,6 +68,8 @@ struct TSettings {
   int FontSize = 8;
   bool FontBold = false, FontItalic = false, FontUnderline = false, FontStrikeOut = false;
   std::vector<std::string> RecentFiles;  // newest first
+  int UndoLevels = kUndoLevelsDefault;
+  int UndoMemoryMB = UndoMemoryDefaultMB();
 };
 
 enum class TSettingType { Integer, Boolean, Text };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -67,6 +68,27 @@ TGeneralParams::TGeneralParams(korvane::TFileFormats& formats, QWidget* parent)
   formGrid->setRowStretch(4, 1);
   PageControl1->addTab(fileFormats, "File Formats");
 
+  auto* undoPage = new QWidget;
+  auto* undoGrid = new QGridLayout(undoPage);
+  auto spinRow = [&](int row, const char* caption, QSpinBox*& spin, const char* name, int min,
+                     int max, const char* suffix) {
+    undoGrid->addWidget(new QLabel(caption), row, 0);
+    spin = new QSpinBox;
+    spin->setObjectName(name);
+    spin->setRange(min, max);
+    spin->setSuffix(suffix);
+    undoGrid->addWidget(spin, row, 1);
+  };
+  spinRow(0, "Undo levels:", UndoLevelsEdit, "UndoLevelsEdit", korvane::kUndoLevelsMin,
+          korvane::kUndoLevelsMax, "");
+  spinRow(1, "Undo memory:", UndoMemoryEdit, "UndoMemoryEdit", korvane::kUndoMemoryMinMB,
+          korvane::UndoMemoryMaxMB(), " MiB");
+  auto* undoNote = new QLabel("One level keeps only the picture before the last command.");
+  undoNote->setWordWrap(true);
+  undoGrid->addWidget(undoNote, 2, 0, 1, 2);
+  undoGrid->setRowStretch(3, 1);
+  PageControl1->addTab(undoPage, "Undo");
+
   OKBtn = new QPushButton("OK");
   OKBtn->setObjectName("OKBtn");
   OKBtn->setDefault(true);
@@ -101,6 +123,8 @@ void TGeneralParams::showEvent(QShowEvent* event) {
   GIFCombo->setCurrentIndex(formats_.GIF_Version == "GIF89a" ? 0 : 1);
   BMPCombo->setCurrentIndex(std::clamp(formats_.BMP_Version, 0, 3));
   PCXCombo->setCurrentIndex(std::clamp(formats_.PCX_Version - 1, 0, 4));
+  UndoLevelsEdit->setValue(UndoLevels);
+  UndoMemoryEdit->setValue(UndoMemoryMB);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   QDialog::showEvent(event);
@@ -126,6 +150,8 @@ void TGeneralParams::OKBtnClick() {
   formats_.GIF_Version = GIFCombo->currentIndex() == 1 ? "GIF87a" : "GIF89a";
   formats_.BMP_Version = BMPCombo->currentIndex();
   formats_.PCX_Version = PCXCombo->currentIndex() + 1;
+  UndoLevels = UndoLevelsEdit->value();
+  UndoMemoryMB = UndoMemoryEdit->value();
   if (OnApplied) OnApplied();
   accept();
 }

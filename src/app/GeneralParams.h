@@ -1,4 +1,5 @@
-// Preferences: the two working directories and the default versions of three file formats.
+// Preferences: the two working directories, the default versions of three file formats and the
+// undo history's limits.
 #pragma once
 
 #include <QDialog>
@@ -7,12 +8,14 @@
 #include <functional>
 
 #include "app/Fileformats.h"
+#include "app/UndoHistory.h"
 
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 
 class TGeneralParams : public QDialog {
@@ -24,6 +27,8 @@ class TGeneralParams : public QDialog {
 
   QString UserFilterDir;
   QString TutorialDir;
+  int UndoLevels = korvane::kUndoLevelsDefault;
+  int UndoMemoryMB = korvane::UndoMemoryDefaultMB();
   // The save dialog shows its preview; the check box keeps this between showings only.
   bool SavePreview() const;
   // After OK has applied the dialog: the main window hands the values on.
@@ -38,6 +43,8 @@ class TGeneralParams : public QDialog {
   QComboBox* GIFCombo;
   QComboBox* BMPCombo;
   QComboBox* PCXCombo;
+  QSpinBox* UndoLevelsEdit;
+  QSpinBox* UndoMemoryEdit;
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   QFileDialog* DirDialog1;

@@ -195,6 +195,9 @@ void TSDIAppForm::BuildMenus() {
   QMenu* edit = bar->addMenu("&Edit");
   UndoItem = item(edit, "&Undo", &TSDIAppForm::UndoItemClick, "UndoItem");
   UndoItem->setShortcuts(StandardKeys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z));
+  RedoItem = item(edit, "&Redo", &TSDIAppForm::RedoItemClick, "RedoItem");
+  RedoItem->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
   edit->addSeparator();
   CClipItem = item(edit, "Copy image to clipboard", &TSDIAppForm::CClipItemClick, "CClipItem");
   EClipItem = item(edit, "Empty clipboard", &TSDIAppForm::EClipItemClick, "EClipItem");

@@ -118,6 +118,8 @@ TSDIAppForm::TSDIAppForm(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);
   CreateForms();
   document_.OnModifiedChanged = [this] { UpdateCaption(); };
+  document_.OnHistoryChanged = [this] { UpdateHistoryItems(); };
+  UpdateHistoryItems();
   UpdateCaption();
   setAcceptDrops(true);
 }
@@ -155,6 +157,7 @@ void TSDIAppForm::CreateForms() {
     else
       SaveDialog->ExOptions.erase(sdShowPreview);
     FormatsToIO(FileFormats, ImageIO.Params);
+    ApplyUndoLimits();
   };
 
   OpenDialog = new TOpenVistelDialog(this);

@@ -131,7 +131,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   // Menus.
   QAction *NewItem, *OpenItem, *SaveItem, *SavAsItem, *RevertItem, *PrintItem, *PreferencesItem,
       *ExitItem;
-  QAction *UndoItem, *CClipItem, *EClipItem, *ClearItem;
+  QAction *UndoItem, *RedoItem, *CClipItem, *EClipItem, *ClearItem;
   QAction *BrushesItem, *RestrictItem, *ChannelsItem, *ContureItem, *AdrawItem;
   QAction *ScrollItem, *HRulerItem, *VRulerItem, *ZoomResetItem, *ZoomFloatItem, *CenterItem,
       *FitItem;
@@ -211,6 +211,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   QStringList RecentFiles() const { return recentFiles_; }
   QMenu* RecentMenu = nullptr;
   void UndoItemClick();
+  void RedoItemClick();
   void ClearItemClick();
   void About1Click();
   void Tutorial1Click();
@@ -338,6 +339,13 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   };
   std::vector<TToolSlot> tools_;
   const TToolSlot* SlotOf(int code) const;
+
+  // Undo (false) or Redo (true) through the history, with their side effects on the window.
+  void StepHistory(bool redo);
+  // The Edit menu's Undo and Redo and the undo button follow what the history can do.
+  void UpdateHistoryItems();
+  // The preferences' undo levels and memory go to the document.
+  void ApplyUndoLimits();
 
   korvane::TDocument document_;
   korvane::TEditorState editor_;

@@ -44,6 +44,8 @@ TSettings Gather(TSDIAppForm& form, TEditorState& editor) {
   s.FontUnderline = form.CanvasFont.underline();
   s.FontStrikeOut = form.CanvasFont.strikeOut();
   for (const QString& file : form.RecentFiles()) s.RecentFiles.push_back(file.toStdString());
+  s.UndoLevels = form.GeneralParams->UndoLevels;
+  s.UndoMemoryMB = form.GeneralParams->UndoMemoryMB;
   return s;
 }
 
@@ -83,6 +85,9 @@ void TSDIAppForm::LoadSettings() {
   recentFiles_.clear();
   for (const std::string& file : s.RecentFiles) recentFiles_ << QString::fromStdString(file);
   RebuildRecentMenu();
+  GeneralParams->UndoLevels = s.UndoLevels;
+  GeneralParams->UndoMemoryMB = s.UndoMemoryMB;
+  ApplyUndoLimits();
 }
 
 void TSDIAppForm::SaveSettings() {

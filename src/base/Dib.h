@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/Color.h"
 #include "base/Status.h"
@@ -44,8 +45,17 @@ struct TBitmapInfo {
 class TDib {
  public:
   TDib() = default;
-  TDib(TDib&&) noexcept = default;
-  TDib& operator=(TDib&&) noexcept = default;
+  // A bitmap moved from is empty, its size 0 x 0.
+  TDib(TDib&& other) noexcept { *this = std::move(other); }
+  TDib& operator=(TDib&& other) noexcept {
+    pixels_ = std::move(other.pixels_);
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    stride_ = std::exchange(other.stride_, 0);
+    format_ = other.format_;
+    palette_ = other.palette_;
+    return *this;
+  }
   TDib(const TDib&) = delete;
   TDib& operator=(const TDib&) = delete;
 

@@ -24,18 +24,6 @@ int ClampBound(int64_t v, int hi) {
   return static_cast<int>(std::clamp<int64_t>(v, 0, hi));
 }
 
-// Keeps byte 1 of every 3-byte cell in a 24-byte run (three little- or big-endian words alike,
-// since the masks are built byte by byte).
-struct TContourKeep {
-  std::array<std::uint64_t, 3> Words{};
-  constexpr TContourKeep() {
-    for (int i = 0; i < 24; ++i) {
-      if (i % 3 != ContourPlane) continue;
-      Words[static_cast<std::size_t>(i / 8)] |= std::uint64_t{0xFF} << (8 * (i % 8));
-    }
-  }
-};
-
 }  // namespace
 
 TStampBox EmptyStrokeBox(int width, int height) {
@@ -89,24 +77,9 @@ void PointAtDistance(TSegmentInfo& s, double distance, double degrees) {
 
 void ClearStrokePlanes(TDib& mask) {
   if (mask.Empty() || mask.PixelFormat() != TPixelFormat::pf24bit) return;
-  static constexpr TContourKeep keep;
-  const std::size_t bytes = static_cast<std::size_t>(3) * mask.Width();
-  const std::size_t runs = bytes / 24;
-  for (int r = 0; r < mask.Height(); ++r) {
-    std::uint8_t* p = mask.Row(r);
-    for (std::size_t k = 0; k < runs; ++k, p += 24) {
-      std::uint64_t w[3];
-      std::memcpy(w, p, sizeof w);
-      w[0] &= keep.Words[0];
-      w[1] &= keep.Words[1];
-      w[2] &= keep.Words[2];
-      std::memcpy(p, w, sizeof w);
-    }
-    for (std::size_t i = runs * 24; i < bytes; i += 3, p += 3) {
-      p[AppliedPlane] = 0;
-      p[StampPlane] = 0;
-    }
-  }
+  TBitmapInfo info;
+  ReadBitmapInfo(mask, info);
+  ClearMaskPlanes(true, false, true, info);
 }
 
 void ClearStrokePlanes(TDib& mask, const TStampBox& box) {
@@ -135,7 +108,11 @@ void TStroke::BeginStroke(int x, int y) {
   brush_.BlurMargin = std::clamp(brush_.BlurMargin, 0, kMaxExtent);
   brush_.Jitter = std::clamp(brush_.Jitter, 0, kMaxExtent);
   brush_.RepeatCount = std::clamp(brush_.RepeatCount, 0, kMaxExtent);
-  doc_.SaveUndo();
+  // The stroke reads only the clean image: its undo step keeps just the tiles it changes.
+  if (KeepsUndoCopy)
+    doc_.SaveUndo();
+  else
+    doc_.BeginStep();
   StrokeX1 = HoldNear(x);
   StrokeY1 = HoldNear(y);
   StrokeX2 = StrokeX1;
@@ -201,7 +178,8 @@ void TStroke::EndStroke(int /*x*/, int /*y*/) {
   if (EndActions) EndActions();
   ClearStrokePlanes(doc_.MaskBitmap());
   if (FadeActive) brush_.BrushSize = SavedSize;
-  doc_.CommitWork();
+  doc_.CommitStep(TRectI{StrokeBox.ColFrom, StrokeBox.RowFrom, StrokeBox.ColTo - StrokeBox.ColFrom,
+                         StrokeBox.RowTo - StrokeBox.RowFrom});
   RefreshBox(StrokeBox);
   writeBack_.reset();
 }
@@ -435,6 +413,8 @@ void TStroke::BrushStampRoutine() {
   if (!RenderStamp()) return;
   ApplyStampBox();
   if (!CopyBack) return;
+  doc_.PreserveClean(TRectI{StampBox.ColFrom, StampBox.RowFrom, StampBox.ColTo - StampBox.ColFrom,
+                            StampBox.RowTo - StampBox.RowFrom});
   const std::ptrdiff_t stride = doc_.RowStride();
   const std::size_t bytes = static_cast<std::size_t>(3) * (StampBox.ColTo - StampBox.ColFrom);
   for (int r = StampBox.RowFrom; r < StampBox.RowTo; ++r) {

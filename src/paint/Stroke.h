@@ -108,6 +108,7 @@ class TStroke {
   bool Circles = false;       // "Free Handed Circles"
   bool WrapFreeHand = false;  // "Wrap FH"
   bool CopyBack = false;      // processed pixels of a stamp box become the clean image
+  bool KeepsUndoCopy = false;  // the tool reads UndoBitmap during its stroke: the press copies
   bool FreeHand = true;       // fading applies only to free-hand strokes
   bool ContourClip = false;   // the contour is in use as a clipping contour
   std::uint8_t ContourThreshold = 255;

@@ -47,7 +47,8 @@ void ExpectConsistent(const TDocument& doc) {
   check(doc.WorkBitmap(), doc.WorkPixels(), doc.WorkImage());
   check(doc.CleanBitmap(), doc.CleanPixels(), doc.CleanImage());
   check(doc.MaskBitmap(), doc.MaskPixels(), doc.MaskImage());
-  check(doc.UndoBitmap(), doc.UndoPixels(), doc.UndoImage());
+  // With many levels the undo copy may have gone into the history.
+  if (!doc.UndoBitmap().Empty()) check(doc.UndoBitmap(), doc.UndoPixels(), doc.UndoImage());
   EXPECT_EQ(doc.WorkBitmap().Width(), doc.ImageWidth());
   EXPECT_EQ(doc.CleanBitmap().Width(), doc.ImageWidth());
   EXPECT_EQ(doc.MaskBitmap().Height(), doc.ImageHeight());
@@ -80,7 +81,7 @@ TEST(Document, NoDocumentUntilCreated) {
   EXPECT_EQ(doc.WorkImage(), nullptr);
   // Commands without a document do nothing and do not crash.
   EXPECT_FALSE(doc.SaveUndo());
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
   doc.CommitWork();
   doc.RestoreWork();
   doc.ClearImage(clBlack);
@@ -154,36 +155,46 @@ TEST(Document, LoadedPictureBecomesWorkAndUndoCopy) {
   ExpectConsistent(doc);
 }
 
-TEST(Document, UndoRightAfterLoadingAndTwiceInARowShowsTheSameImage) {
+// The one-level undo copy: a second Undo shows the same picture, and Undo shows the committed
+// image even when nothing was committed since the copy.
+TEST(OneLevelUndo, RightAfterLoadingAndTwiceInARowShowsTheSameImage) {
   TDocument doc;
+  doc.SetUndoLimits(1, 0);
   ASSERT_TRUE(doc.LoadOrCreate(4, 3, clWhite));
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
   EXPECT_EQ(ColorAt(doc, doc.WorkPixels(), 3, 2), clWhite);
 
   doc.SaveUndo();
   Paint(doc, doc.WorkPixels(), 1, 1, RGBColor(9, 8, 7));
   doc.CommitWork();
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
   EXPECT_EQ(ColorAt(doc, doc.WorkPixels(), 1, 1), clWhite);
   EXPECT_EQ(ColorAt(doc, doc.CleanPixels(), 1, 1), clWhite);
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
   EXPECT_EQ(ColorAt(doc, doc.WorkPixels(), 1, 1), clWhite);
 }
 
-TEST(Document, UndoTakesTheCommittedImageNotTheOverlay) {
+TEST(OneLevelUndo, TakesTheCommittedImageNotTheOverlay) {
   TDocument doc;
+  doc.SetUndoLimits(1, 0);
   ASSERT_TRUE(doc.LoadOrCreate(4, 3, clBlack));
   Paint(doc, doc.WorkPixels(), 0, 0, clWhite);  // a rubber band on the shown image
   doc.SaveUndo();
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
   EXPECT_EQ(ColorAt(doc, doc.WorkPixels(), 0, 0), clBlack);
   Paint(doc, doc.WorkPixels(), 2, 2, clWhite);
   doc.RestoreWork();
   EXPECT_EQ(ColorAt(doc, doc.WorkPixels(), 2, 2), clBlack);
 }
 
-TEST(Document, UndoAcrossASizeChangeBringsBackTheSizeAndDropsTheContour) {
+// Undo's contract alike with one level and with the history.
+class DocumentUndo : public ::testing::TestWithParam<int> {
+ protected:
+  DocumentUndo() { doc.SetUndoLimits(GetParam(), 0); }
   TDocument doc;
+};
+
+TEST_P(DocumentUndo, AcrossASizeChangeBringsBackTheSizeAndDropsTheContour) {
   ASSERT_TRUE(doc.LoadOrCreate(6, 5, RGBColor(5, 6, 7)));
   doc.SaveUndo();
   // A crop: the document shrinks, the caller fills the new pixels.
@@ -194,7 +205,7 @@ TEST(Document, UndoAcrossASizeChangeBringsBackTheSizeAndDropsTheContour) {
   ExpectConsistent(doc);
   Paint(doc, doc.MaskPixels(), 0, 0, RGBColor(0, 9, 0));
 
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
   EXPECT_EQ(doc.ImageWidth(), 6);
   EXPECT_EQ(doc.ImageHeight(), 5);
   EXPECT_EQ(ColorAt(doc, doc.WorkPixels(), 5, 4), RGBColor(5, 6, 7));
@@ -209,29 +220,30 @@ TEST(Document, UndoAcrossASizeChangeBringsBackTheSizeAndDropsTheContour) {
   ExpectConsistent(doc);
 }
 
-TEST(Document, ContourPlaneSurvivesUndoOthersAreCleared) {
-  TDocument doc;
+TEST_P(DocumentUndo, ContourPlaneSurvivesOthersAreCleared) {
   ASSERT_TRUE(doc.LoadOrCreate(3, 3, clBlack));
   std::uint8_t* m = PixelAt(doc, doc.MaskPixels(), 1, 1);
+  doc.SaveUndo();
+  Paint(doc, doc.WorkPixels(), 2, 2, clWhite);
+  doc.CommitWork();
   m[AppliedPlane] = 10;
   m[ContourPlane] = 20;
   m[StampPlane] = 30;
-  doc.SaveUndo();
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(ColorAt(doc, doc.WorkPixels(), 2, 2), clBlack);
   EXPECT_EQ(m[AppliedPlane], 0);
   EXPECT_EQ(m[ContourPlane], 20);
   EXPECT_EQ(m[StampPlane], 0);
 }
 
-TEST(Document, ClearImageFillsWithTheColourAndCanBeUndone) {
-  TDocument doc;
+TEST_P(DocumentUndo, ClearImageFillsWithTheColourAndCanBeUndone) {
   ASSERT_TRUE(doc.LoadOrCreate(4, 2, clWhite));
   PixelAt(doc, doc.MaskPixels(), 0, 0)[ContourPlane] = 1;
   doc.ClearImage(RGBColor(0, 128, 255));
   EXPECT_EQ(ColorAt(doc, doc.WorkPixels(), 3, 1), RGBColor(0, 128, 255));
   EXPECT_EQ(ColorAt(doc, doc.CleanPixels(), 0, 0), RGBColor(0, 128, 255));
   EXPECT_EQ(PixelAt(doc, doc.MaskPixels(), 0, 0)[ContourPlane], 0);
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
   EXPECT_EQ(ColorAt(doc, doc.WorkPixels(), 3, 1), clWhite);
 }
 
@@ -291,8 +303,7 @@ TEST(Document, ScratchImageOwnsWhatToolsAllocate) {
 }
 
 // An operation interrupted at row k keeps rows 0..k once committed; Undo restores the rest.
-TEST(Document, AbortedOperationKeepsTheRowsDone) {
-  TDocument doc;
+TEST_P(DocumentUndo, AbortedOperationKeepsTheRowsDone) {
   ASSERT_TRUE(doc.LoadOrCreate(4, 6, clBlack));
   doc.SaveUndo();
   test::StopAt stop(2);
@@ -303,9 +314,11 @@ TEST(Document, AbortedOperationKeepsTheRowsDone) {
   EXPECT_FALSE(finished);
   for (int row = 0; row < 6; ++row)
     EXPECT_EQ(doc.CleanPixels()[row * doc.RowStride()], row <= 2 ? 255 : 0) << row;
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
   EXPECT_EQ(doc.CleanPixels()[0], 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, DocumentUndo, ::testing::Values(1, 50));
 
 }  // namespace
 }  // namespace korvane

@@ -99,6 +99,8 @@ class TestNewUser : public QObject {
         {"Apply", [this] { Click(Adjust().ImgApp); }, true},
         {"Save", [this] { Answer(kSave), form_->SaveItemClick(); }, false},
         {"Undo", [this] { form_->UndoItemClick(); }, true},
+        {"Redo: the saved picture again", [this] { form_->RedoItemClick(); }, false},
+        {"Undo again", [this] { form_->UndoItemClick(); }, true},
         {"Revert", [this] { Answer(kSave), form_->RevertItemClick(); }, false},
         {"a stroke", [this] { Drag({10, 10}, {60, 40}); }, true},
         {"Open, discarding", [this, file] { Answer(kDiscard), form_->OpenFile(file); }, false},

@@ -153,7 +153,7 @@ TEST(ParallelStop, AStopKeepsRowsFromTheFirstAndUndoTakesThemAllBack) {
     const auto before = Pixels(doc.CleanBitmap());
     TEditorState editor;
     editor.SetDefaultColors();
-    test::StopAt stop(60);
+    test::StopAt stop(60, false);
     const TApplyOutcome outcome = ApplyAdjust(
         doc, editor, TAdjustParams::FromPercents(AdjustBrightness, true, 50, 50, 50), stop);
     // Other threads may finish the rest before the calling thread reports; on one the stop is
@@ -173,7 +173,7 @@ TEST(ParallelStop, AStopKeepsRowsFromTheFirstAndUndoTakesThemAllBack) {
     EXPECT_EQ(done < doc.ImageHeight(), outcome == TApplyOutcome::Stopped);
     for (int r = done; r < doc.ImageHeight(); ++r) ASSERT_FALSE(changed(r)) << r;
     EXPECT_EQ(Pixels(doc.WorkBitmap()), Pixels(doc.CleanBitmap()));
-    doc.Undo();
+    ASSERT_TRUE(doc.Undo());
     EXPECT_EQ(Pixels(doc.CleanBitmap()), before);
   }
   SetThreadCount(0);

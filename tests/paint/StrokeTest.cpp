@@ -154,7 +154,7 @@ TEST_P(StrokeModes, UndoAfterAStrokeRestoresTheImageExactly) {
   stroke.EndStroke(80, 60);
   ASSERT_FALSE(SameBitmap(c.Doc.CleanBitmap(), before));
   EXPECT_TRUE(SameBitmap(c.Doc.CleanBitmap(), c.Doc.WorkBitmap()));  // committed
-  c.Doc.Undo();
+  ASSERT_TRUE(c.Doc.Undo());
   EXPECT_TRUE(SameBitmap(c.Doc.WorkBitmap(), before));
   EXPECT_TRUE(SameBitmap(c.Doc.CleanBitmap(), before));
 }
