@@ -1,6 +1,7 @@
 #include "imageio/Stdquant.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -25,22 +26,60 @@ struct Box {
   double error = 0;
 };
 
-class MedianCut {
- public:
-  explicit MedianCut(const TDib& bitmap) : cells_(kCells, 0) {
-    const int width = bitmap.Width();
-    for (int y = 0; y < bitmap.Height(); ++y) {
-      const std::uint8_t* row = bitmap.Row(y);
-      if (bitmap.PixelFormat() == TPixelFormat::pf24bit) {
-        for (int x = 0; x < width; ++x, row += 3) ++cells_[Cell(row[2] >> 3, row[1] >> 3, row[0] >> 3)];
-      } else {
-        for (int x = 0; x < width; ++x) {
-          const TColor c = bitmap.Palette()[(row[x >> 3] >> (7 - (x & 7))) & 1];
-          ++cells_[Cell(RedOf(c) >> 3, GreenOf(c) >> 3, BlueOf(c) >> 3)];
-        }
+// Calls fn(red, green, blue) for every pixel, rows from the top, while it returns true.
+template <class Fn>
+void ForEachPixel(const TDib& bitmap, Fn fn) {
+  const int width = bitmap.Width();
+  const bool mono = bitmap.PixelFormat() == TPixelFormat::pf1bit;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      if (mono) {
+        const TColor c = bitmap.Palette()[(row[x >> 3] >> (7 - (x & 7))) & 1];
+        if (!fn(RedOf(c), GreenOf(c), BlueOf(c))) return;
+      } else if (!fn(row[3 * x + 2], row[3 * x + 1], row[3 * x])) {
+        return;
       }
     }
-    pixels_ = static_cast<double>(width) * bitmap.Height();
+  }
+}
+
+class MedianCut {
+ public:
+  explicit MedianCut(const TDib& bitmap) : cells_(kCells, 0), sums_(3 * kCells, 0) {
+    ForEachPixel(bitmap, [this](int r, int g, int b) {
+      const int cell = Cell(r >> 3, g >> 3, b >> 3);
+      ++cells_[static_cast<std::size_t>(cell)];
+      std::uint64_t* sum = &sums_[3 * static_cast<std::size_t>(cell)];
+      sum[0] += static_cast<unsigned>(r);
+      sum[1] += static_cast<unsigned>(g);
+      sum[2] += static_cast<unsigned>(b);
+      return true;
+    });
+    pixels_ = static_cast<double>(bitmap.Width()) * bitmap.Height();
+  }
+
+  // Cells holding at least one pixel: a lower bound of the distinct colours.
+  int Occupied() const {
+    return static_cast<int>(std::count_if(cells_.begin(), cells_.end(), [](std::uint32_t n) { return n != 0; }));
+  }
+
+  // The mean of the 8-bit colours of the box's pixels, half to even.
+  TRGB Mean(const Box& box) const {
+    std::uint64_t sum[3] = {0, 0, 0};
+    std::uint64_t count = 0;
+    for (int r = box.lo[0]; r < box.hi[0]; ++r)
+      for (int g = box.lo[1]; g < box.hi[1]; ++g)
+        for (int b = box.lo[2]; b < box.hi[2]; ++b) {
+          const std::size_t cell = static_cast<std::size_t>(Cell(r, g, b));
+          count += cells_[cell];
+          for (int k = 0; k < 3; ++k) sum[k] += sums_[3 * cell + static_cast<std::size_t>(k)];
+        }
+    if (count == 0) return TRGB{};
+    const auto mean = [count](std::uint64_t v) {
+      return static_cast<std::uint8_t>(RoundEven(static_cast<double>(v) / static_cast<double>(count)));
+    };
+    return TRGB{mean(sum[2]), mean(sum[1]), mean(sum[0])};
   }
 
   std::vector<Box> Run(int colors) {
@@ -159,6 +198,7 @@ class MedianCut {
   }
 
   std::vector<std::uint32_t> cells_;
+  std::vector<std::uint64_t> sums_;  // red, green and blue totals of each cell
   double pixels_ = 0;
 };
 
@@ -182,18 +222,90 @@ TVxQuantizer::TVxQuantizer(const TDib& bitmap, TRGB* palette, int colors)
     return;
   }
   MedianCut cut(bitmap);
+  if (cut.Occupied() <= colors && KeepExactColours(bitmap, palette, colors)) return;
   const std::vector<Box> boxes = cut.Run(colors);
   count_ = static_cast<int>(boxes.size());
   for (int i = 0; i < count_; ++i) {
     const Box& box = boxes[static_cast<std::size_t>(i)];
-    palette[i] = TRGB{static_cast<std::uint8_t>(RoundEven(box.mean[2]) * 8),
-                      static_cast<std::uint8_t>(RoundEven(box.mean[1]) * 8),
-                      static_cast<std::uint8_t>(RoundEven(box.mean[0]) * 8)};
+    palette[i] = cut.Mean(box);
     for (int r = box.lo[0]; r < box.hi[0]; ++r)
       for (int g = box.lo[1]; g < box.hi[1]; ++g)
         for (int b = box.lo[2]; b < box.hi[2]; ++b)
           table_[static_cast<std::size_t>(Cell(r, g, b))] = static_cast<std::uint16_t>(i);
   }
+}
+
+bool TVxQuantizer::KeepExactColours(const TDib& bitmap, TRGB* palette, int colors) {
+  // Shared lists must stay addressable below kShared.
+  constexpr int kMaxExact = 256;
+  if (colors > kMaxExact) return false;
+  // Open addressing over 24-bit colours plus one (0 is a free slot); far from full at 256.
+  std::array<std::uint32_t, 1024> slots{};
+  std::vector<std::uint32_t> found;
+  std::uint32_t last = 0;
+  ForEachPixel(bitmap, [&](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    const std::uint32_t key = (r << 16 | g << 8 | b) + 1;
+    if (key == last) return true;
+    last = key;
+    std::size_t i = (key * 2654435761u) >> 22;
+    while (slots[i] != 0 && slots[i] != key) i = (i + 1) & (slots.size() - 1);
+    if (slots[i] == key) return true;
+    slots[i] = key;
+    found.push_back(key - 1);
+    return static_cast<int>(found.size()) <= colors;
+  });
+  if (static_cast<int>(found.size()) > colors) return false;
+
+  count_ = static_cast<int>(found.size());
+  // (cell, index) pairs in cell order, so that colours sharing a cell stand together.
+  std::vector<std::pair<int, int>> byCell;
+  for (int i = 0; i < count_; ++i) {
+    const std::uint32_t c = found[static_cast<std::size_t>(i)];
+    palette[i] = TRGB{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                      static_cast<std::uint8_t>(c >> 16)};
+    byCell.emplace_back(Cell(static_cast<int>(c >> 19), static_cast<int>((c >> 11) & 31),
+                             static_cast<int>((c >> 3) & 31)),
+                        i);
+  }
+  std::sort(byCell.begin(), byCell.end());
+  for (std::size_t k = 0; k < byCell.size();) {
+    std::size_t end = k + 1;
+    while (end < byCell.size() && byCell[end].first == byCell[k].first) ++end;
+    const std::size_t cell = static_cast<std::size_t>(byCell[k].first);
+    if (end - k == 1) {
+      table_[cell] = static_cast<std::uint16_t>(byCell[k].second);
+    } else {
+      table_[cell] = static_cast<std::uint16_t>(kShared | shared_.size());
+      shared_.push_back(static_cast<std::uint32_t>(end - k));
+      for (; k < end; ++k)
+        shared_.push_back(found[static_cast<std::size_t>(byCell[k].second)] << 8 |
+                          static_cast<std::uint32_t>(byCell[k].second));
+    }
+    k = end;
+  }
+  return true;
+}
+
+int TVxQuantizer::SharedIndex(std::uint16_t entry, std::uint8_t r, std::uint8_t g,
+                              std::uint8_t b) const {
+  const std::size_t at = entry & ~kShared;
+  const std::uint32_t colour = static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+  int best = 0;
+  long bestDistance = -1;
+  for (std::size_t k = 1; k <= shared_[at]; ++k) {
+    const std::uint32_t item = shared_[at + k];
+    const std::uint32_t c = item >> 8;
+    if (c == colour) return static_cast<int>(item & 0xFF);
+    // A colour not in the picture gets the nearest of the cell's.
+    const long dr = static_cast<long>(c >> 16) - r, dg = static_cast<long>((c >> 8) & 0xFF) - g,
+               db = static_cast<long>(c & 0xFF) - b;
+    const long d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) {
+      bestDistance = d;
+      best = static_cast<int>(item & 0xFF);
+    }
+  }
+  return best;
 }
 
 TVxQuantizer::~TVxQuantizer() = default;

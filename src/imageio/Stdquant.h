@@ -1,7 +1,9 @@
 // Palettes for palette output and colour reduction, and black-and-white reduction.
 //
-// TVxQuantizer: median cut over a 32 x 32 x 32 histogram (5 bits a channel); every colour maps to
-// the box of its cell with one table lookup, no nearest-colour search.
+// TVxQuantizer: a picture of at most N distinct colours keeps exactly those colours, each mapped
+// to its own index; any other gets a median cut over a 32 x 32 x 32 histogram (5 bits a channel)
+// whose entries are the means of the actual 8-bit colours in each box. Every colour maps through
+// one table lookup by its cell; only a cell shared by several exact colours looks further.
 #pragma once
 
 #include <array>
@@ -31,17 +33,25 @@ class TVxQuantizer {
   TVxQuantizer(const TVxQuantizer&) = delete;
   TVxQuantizer& operator=(const TVxQuantizer&) = delete;
 
-  int GetRGBIndex(TRGB color) const {
-    return table_[((color.r >> 3) << 10) | ((color.g >> 3) << 5) | (color.b >> 3)];
-  }
+  int GetRGBIndex(TRGB color) const { return IndexOf(color.r, color.g, color.b); }
   // Index of a pixel given by its 3 bytes blue, green, red.
-  int GetPixelIndex(const std::uint8_t* bgr) const {
-    return table_[((bgr[2] >> 3) << 10) | ((bgr[1] >> 3) << 5) | (bgr[0] >> 3)];
-  }
+  int GetPixelIndex(const std::uint8_t* bgr) const { return IndexOf(bgr[2], bgr[1], bgr[0]); }
   int PaletteCount() const { return count_; }
 
  private:
-  std::vector<std::uint16_t> table_;  // cell -> box
+  // A table entry with this bit set is the start of a cell's list in shared_.
+  static constexpr std::uint16_t kShared = 0x8000;
+
+  int IndexOf(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
+    const std::uint16_t entry = table_[((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)];
+    return entry & kShared ? SharedIndex(entry, r, g, b) : entry;
+  }
+  int SharedIndex(std::uint16_t entry, std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
+  bool KeepExactColours(const TDib& bitmap, TRGB* palette, int colors);
+
+  std::vector<std::uint16_t> table_;  // cell -> index
+  // Per shared cell: the count, then (colour << 8 | index) for each of its colours.
+  std::vector<std::uint32_t> shared_;
   int count_ = 0;
 };
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
+#include <string>
 #include <set>
 #include <vector>
 
 #include "ImageTestUtil.h"
+#include "imageio/LzwHooks.h"
 #include "imageio/Stdquant.h"
 #include "imageio/Vistelio.h"
 
@@ -17,36 +20,46 @@ using test::MakeBitmap;
 using test::PixelAt;
 using test::Rgb;
 
-TEST(Quantizer, FlatColoursGiveOneEntryEachOnTheEightGrid) {
-  const Rgb colours[4] = {{200, 13, 90}, {7, 250, 31}, {100, 100, 100}, {66, 0, 180}};
-  const TDib bmp = MakeBitmap(8, 8, [&](int x, int y) { return colours[(x / 4) + 2 * (y / 4)]; });
-  std::vector<TRGB> palette(256, TRGB{1, 2, 3});
-  const TVxQuantizer q(bmp, palette.data(), 256);
-  ASSERT_EQ(q.PaletteCount(), 4);
-  for (const Rgb& c : colours) {
-    const TRGB e = palette[static_cast<std::size_t>(q.GetRGBIndex(TRGB{c.b, c.g, c.r}))];
-    for (const auto& [got, want] : {std::pair{e.r, c.r}, {e.g, c.g}, {e.b, c.b}}) {
-      EXPECT_EQ(got % 8, 0);
-      EXPECT_LT(std::abs(got - want), 8);
+TEST(Quantizer, AtMostNColoursAreKeptExactlyEachWithItsOwnIndex) {
+  // White and near-white share a 5-bit cell, as do the two reds: the lookup must still tell them
+  // apart. Colours are numbered as first met from the top.
+  const Rgb colours[6] = {{255, 255, 255}, {250, 251, 252}, {255, 0, 0},
+                          {254, 1, 0},     {7, 250, 31},    {0, 0, 0}};
+  const TDib bmp = MakeBitmap(6, 3, [&](int x, int y) { return colours[(x + y) % 6]; });
+  for (const int n : {256, 16, 6}) {
+    SCOPED_TRACE(n);
+    std::vector<TRGB> palette(static_cast<std::size_t>(n), TRGB{1, 2, 3});
+    const TVxQuantizer q(bmp, palette.data(), n);
+    ASSERT_EQ(q.PaletteCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+      const Rgb& c = colours[i];
+      EXPECT_EQ(q.GetRGBIndex(TRGB{c.b, c.g, c.r}), i);
+      EXPECT_EQ(palette[static_cast<std::size_t>(i)], (TRGB{c.b, c.g, c.r}));
+    }
+    // A colour not in the picture, in a shared cell, gets the nearer of the cell's two.
+    EXPECT_EQ(q.GetRGBIndex(TRGB{253, 253, 253}), 0);
+    EXPECT_EQ(q.GetRGBIndex(TRGB{249, 249, 249}), 1);
+    // Entries past the palette's count are the caller's.
+    if (n > 6) {
+      EXPECT_EQ(palette[6], (TRGB{1, 2, 3}));
     }
   }
-  // Entries past the palette's count are the caller's.
-  EXPECT_EQ(palette[4], (TRGB{1, 2, 3}));
-  EXPECT_EQ(palette[255], (TRGB{1, 2, 3}));
 }
 
-TEST(Quantizer, PaletteEntryIsTheRoundedCellMean) {
-  // Three black pixels and one white: two boxes, white's mean cell 31 gives 248.
-  const TDib bmp = MakeBitmap(4, 1, [](int x, int) { return x == 3 ? Rgb{255, 255, 255} : Rgb{}; });
+TEST(Quantizer, PaletteEntryIsTheMeanOfTheBoxsEightBitColours) {
+  // Three colours for two entries: black alone, and white with near-white in one box whose mean
+  // 254.5 rounds half to even.
+  const Rgb colours[4] = {{255, 255, 255}, {254, 254, 254}, {0, 0, 0}, {0, 0, 0}};
+  const TDib bmp = MakeBitmap(4, 1, [&](int x, int) { return colours[x]; });
   TRGB palette[2];
   const TVxQuantizer q(bmp, palette, 2);
   ASSERT_EQ(q.PaletteCount(), 2);
   EXPECT_EQ(palette[q.GetRGBIndex(TRGB{0, 0, 0})], (TRGB{0, 0, 0}));
-  EXPECT_EQ(palette[q.GetRGBIndex(TRGB{255, 255, 255})], (TRGB{248, 248, 248}));
-  // One box for all: the mean cell of 3 x 0 and 1 x 31 is 7.75, rounded to 8.
+  EXPECT_EQ(palette[q.GetRGBIndex(TRGB{255, 255, 255})], (TRGB{254, 254, 254}));
+  // One box for all: (255 + 254) / 4 = 127.25.
   TRGB one[1];
   const TVxQuantizer single(bmp, one, 1);
-  EXPECT_EQ(one[0], (TRGB{64, 64, 64}));
+  EXPECT_EQ(one[0], (TRGB{127, 127, 127}));
 }
 
 TEST(Quantizer, NeverGivesMoreEntriesThanAskedAndMapsEveryPixelIntoThem) {
@@ -93,6 +106,67 @@ TEST(Quantizer, ColoursOnTheGridAreReproducedExactly) {
     EXPECT_EQ((Rgb{e.r, e.g, e.b}), c);
   }
 }
+
+// Every writer that stores a palette, with the bits it is asked for.
+struct PaletteFormat {
+  const char* name;
+  TIOFileType format;
+  int bits;
+};
+
+void PrintTo(const PaletteFormat& f, std::ostream* os) { *os << f.name; }
+
+class PaletteOutput : public ::testing::TestWithParam<PaletteFormat> {};
+
+TEST_P(PaletteOutput, FewColoursComeBackExactly) {
+  const PaletteFormat& f = GetParam();
+  // White and pure red (the picture that came back as 248 on the 5-bit grid), and two colours
+  // that share a 5-bit cell with them.
+  const Rgb colours[4] = {{255, 255, 255}, {255, 0, 0}, {250, 250, 250}, {251, 3, 2}};
+  TDib picture = MakeBitmap(7, 5, [&](int x, int y) { return colours[(x * y + x) % 4]; });
+  TVistelIO io;
+  InstallLzwCoders(io.Params);
+  io.Params.BitsPerSample = f.bits;
+  io.Params.SamplesPerPixel = 1;
+  io.SetAttachedBitmap(&picture);
+  TMemoryStream stream;
+  bool saved = false;
+  switch (f.format) {
+    case ioGIF: saved = io.SaveToStreamGif(stream); break;
+    case ioBMP: saved = io.SaveToStreamBMP(stream); break;
+    case ioPCX: saved = io.SaveToStreamPCX(stream); break;
+    default: saved = io.SaveToStreamPNG(stream); break;
+  }
+  ASSERT_TRUE(saved);
+  stream.SetPosition(0);
+  TDib loaded;
+  io.SetAttachedBitmap(&loaded);
+  bool read = false;
+  switch (f.format) {
+    case ioGIF: read = io.LoadFromStreamGif(stream); break;
+    case ioBMP: read = io.LoadFromStreamBMP(stream); break;
+    case ioPCX: read = io.LoadFromStreamPCX(stream); break;
+    default: read = io.LoadFromStreamPNG(stream); break;
+  }
+  ASSERT_TRUE(read);
+  TDib expected;
+  ASSERT_TRUE(expected.Assign(picture));
+  TDib loaded24;
+  ASSERT_TRUE(ConvertTo24Bit(loaded, loaded24));
+  EXPECT_EQ(test::FirstDifference(loaded24, expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPaletteWriter, PaletteOutput,
+                         ::testing::Values(PaletteFormat{"Gif8", ioGIF, 8},
+                                           PaletteFormat{"Gif2", ioGIF, 2},
+                                           PaletteFormat{"Bmp8", ioBMP, 8},
+                                           PaletteFormat{"Bmp4", ioBMP, 4},
+                                           PaletteFormat{"Pcx8", ioPCX, 8},
+                                           PaletteFormat{"Pcx4", ioPCX, 4},
+                                           PaletteFormat{"Png8", ioPNG, 8}),
+                         [](const ::testing::TestParamInfo<PaletteFormat>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // The dither bit of (x, y) of a bitmap of one colour, through the row function.
 std::vector<std::vector<int>> DitherOf(Rgb c, int size) {
