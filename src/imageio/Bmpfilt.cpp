@@ -289,18 +289,23 @@ void DecodeRow(const Parsed& p, const std::uint8_t* in, std::uint8_t* out, int w
   }
 }
 
-// Walks RLE4/RLE8 codes, refusing runs and deltas that leave the image. Without a target it only
-// checks, so that nothing is allocated for a file that will be refused. Returns false when
-// stopped through Aborting.
+std::int64_t RowLength(std::int64_t width, int bits) { return (width * bits + 31) / 32 * 4; }
+
+// Walks RLE4/RLE8 codes, refusing runs and deltas that leave the image. Encoders that pad each
+// row write runs into the pixels an uncompressed row would pad with: those are consumed and
+// dropped. Without a target it only checks, so that nothing is allocated for a file that will be
+// refused. Returns false when stopped through Aborting.
 bool DecodeRle(const Parsed& p, const std::uint8_t* data, std::size_t size, TDib* target,
                TProgressRec* progress) {
   const bool rle8 = p.info.compression == kRLE8;
   const std::int64_t width = p.info.width, height = p.info.height;
+  const int bits = rle8 ? 8 : 4;
+  const std::int64_t padded = RowLength(width, bits) * 8 / bits;
   std::int64_t x = 0, y = 0;
   std::size_t i = 0;
   const auto pixel = [&](std::int64_t px, int index) {
     if (index >= p.paletteCount) Refuse();
-    if (!target) return;
+    if (!target || px >= width) return;
     const int row = static_cast<int>(p.info.topDown ? height - 1 - y : y);
     PutPixel(target->Row(row) + 3 * px, p.palette[static_cast<std::size_t>(index)]);
   };
@@ -313,7 +318,7 @@ bool DecodeRle(const Parsed& p, const std::uint8_t* data, std::size_t size, TDib
     const int a = data[i], b = data[i + 1];
     i += 2;
     if (a > 0) {
-      if (x + a > width) Refuse();
+      if (x + a > padded) Refuse();
       for (int k = 0; k < a; ++k)
         pixel(x + k, rle8 ? b : (k & 1 ? b & 15 : b >> 4));
       x += a;
@@ -334,7 +339,7 @@ bool DecodeRle(const Parsed& p, const std::uint8_t* data, std::size_t size, TDib
       rows(dy);
     } else {
       const std::size_t bytes = rle8 ? b : (static_cast<std::size_t>(b) + 1) / 2;
-      if (i + bytes > size || x + b > width) Refuse();
+      if (i + bytes > size || x + b > padded) Refuse();
       for (int k = 0; k < b; ++k) {
         const std::uint8_t v = data[i + (rle8 ? k : k / 2)];
         pixel(x + k, rle8 ? v : (k & 1 ? v & 15 : v >> 4));
@@ -345,8 +350,6 @@ bool DecodeRle(const Parsed& p, const std::uint8_t* data, std::size_t size, TDib
   }
   return true;
 }
-
-std::int64_t RowLength(std::int64_t width, int bits) { return (width * bits + 31) / 32 * 4; }
 
 }  // namespace
 

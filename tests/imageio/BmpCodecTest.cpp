@@ -2,6 +2,8 @@
 // header fields the writer produces, RLE decoding, and one tiny corrupt file per fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -435,6 +437,87 @@ TEST(BmpReader, RleTopDownFillsFromTheTop) {
   EXPECT_EQ(FirstDifference(Read(spec), FromIndices({{4, 4, 4, 4, 4, 4}, {8, 8, 8, 8, 8, 8}})), "");
 }
 
+TEST(BmpReader, RowsEncodedToTheirPaddedLengthAreClipped) {
+  // 5 x 2, RLE8: each row encodes 8 pixels, as encoders that pad rows to 4 pixels write them.
+  // Palette red, green, blue, white; bottom row R R R | G B (W G B) as a run and an absolute run,
+  // top row W B G R as an absolute run and then a run of four whites.
+  const std::filesystem::path file = std::filesystem::path(KORVANE_IMAGEIO_FIXTURES) / "rle8-padded-rows.bmp";
+  TIOParamsVals params;
+  const TDib bmp = ReadFromMemory(test::ReadBytes(file), params);
+  const Rgb r{255, 0, 0}, g{0, 255, 0}, b{0, 0, 255}, w{255, 255, 255};
+  EXPECT_EQ(FirstDifference(bmp, MakeBitmap(5, 2, [&](int x, int y) {
+              const Rgb top[5] = {w, b, g, r, w}, bottom[5] = {r, r, r, g, b};
+              return y == 0 ? top[x] : bottom[x];
+            })),
+            "");
+  EXPECT_EQ(params.BMP_Compression, ioBMP_RLE);
+}
+
+// One row ending of a 5-pixel-wide RLE file (rows pad to 8 pixels at 4 and 8 bits): the first row
+// is one run or one absolute stretch of `length` pixels, the second row a run of index 7 that
+// must still be decoded after it.
+struct RleEnding {
+  const char* name;
+  int bits;
+  bool absolute;
+  int length;
+  bool accepted;
+};
+
+void PrintTo(const RleEnding& c, std::ostream* os) { *os << c.name; }
+
+class BmpRleEnding : public ::testing::TestWithParam<RleEnding> {};
+
+TEST_P(BmpRleEnding, WithinThePaddedRowIsClippedBeyondIsRefused) {
+  const RleEnding& c = GetParam();
+  std::vector<std::uint8_t> codes;
+  std::vector<int> first;  // the indices the first row stands for
+  for (int k = 0; k < c.length; ++k) first.push_back(c.absolute ? 1 + k % 15 : (k & 1 ? 3 : 2));
+  if (c.absolute) {
+    codes = {0, static_cast<std::uint8_t>(c.length)};
+    const std::size_t start = codes.size();
+    for (int k = 0; k < c.length; ++k) {
+      if (c.bits == 8) codes.push_back(static_cast<std::uint8_t>(first[static_cast<std::size_t>(k)]));
+      else if (k % 2 == 0) codes.push_back(static_cast<std::uint8_t>(first[static_cast<std::size_t>(k)] << 4));
+      else codes.back() = static_cast<std::uint8_t>(codes.back() | first[static_cast<std::size_t>(k)]);
+    }
+    if ((codes.size() - start) & 1) codes.push_back(0);
+  } else {
+    if (c.bits == 8) std::fill(first.begin(), first.end(), 2);
+    codes = {static_cast<std::uint8_t>(c.length), static_cast<std::uint8_t>(c.bits == 8 ? 2 : 0x23)};
+  }
+  codes.insert(codes.end(), {0, 0, 5, static_cast<std::uint8_t>(c.bits == 8 ? 7 : 0x77), 0, 1});
+  BmpSpec spec = RleImage(c.bits, codes, 2);
+  spec.width = 5;
+  if (!c.accepted) {
+    EXPECT_THROW(Read(spec), EInvalidGraphic);
+    return;
+  }
+  std::vector<int> bottom(first.begin(), first.begin() + std::min(5, c.length));
+  bottom.resize(5, -1);
+  EXPECT_EQ(FirstDifference(Read(spec), FromIndices({{7, 7, 7, 7, 7}, bottom})), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EightAndFourBits, BmpRleEnding,
+    ::testing::Values(RleEnding{"Rle8RunAtTheWidth", 8, false, 5, true},
+                      RleEnding{"Rle8RunOnePast", 8, false, 6, true},
+                      RleEnding{"Rle8RunThreePast", 8, false, 8, true},
+                      RleEnding{"Rle8RunPastThePadding", 8, false, 9, false},
+                      RleEnding{"Rle8AbsoluteAtTheWidth", 8, true, 5, true},
+                      RleEnding{"Rle8AbsoluteOnePast", 8, true, 6, true},
+                      RleEnding{"Rle8AbsoluteThreePast", 8, true, 8, true},
+                      RleEnding{"Rle8AbsolutePastThePadding", 8, true, 9, false},
+                      RleEnding{"Rle4RunAtTheWidth", 4, false, 5, true},
+                      RleEnding{"Rle4RunOnePast", 4, false, 6, true},
+                      RleEnding{"Rle4RunThreePast", 4, false, 8, true},
+                      RleEnding{"Rle4RunPastThePadding", 4, false, 9, false},
+                      RleEnding{"Rle4AbsoluteAtTheWidth", 4, true, 5, true},
+                      RleEnding{"Rle4AbsoluteOnePast", 4, true, 6, true},
+                      RleEnding{"Rle4AbsoluteThreePast", 4, true, 8, true},
+                      RleEnding{"Rle4AbsolutePastThePadding", 4, true, 9, false}),
+    [](const ::testing::TestParamInfo<RleEnding>& param) { return std::string(param.param.name); });
+
 // ---------------------------------------------------------------------------------------------
 // Corrupt files: each breaks one thing and must be refused without touching the target.
 
@@ -510,8 +593,9 @@ std::vector<CorruptCase> CorruptCases() {
       {"OffsetPastTheEnd", With(Valid24(), [](BmpSpec& s) { s.dataOffset = 100000; })},
       {"OffsetInsideTheHeader", With(Valid24(), [](BmpSpec& s) { s.dataOffset = 30; })},
       {"TruncatedPixels", Patched(BuildBmp(Valid24()), [](auto& b) { b.resize(b.size() - 1); })},
-      {"Rle8RunPastTheRow", Rle8({7, 1, 0, 1})},
-      {"Rle8AbsolutePastTheRow", Rle8({2, 1, 0, 5, 1, 2, 3, 4, 5, 0, 0, 1})},
+      // 6-pixel rows pad to 8 pixels; runs may reach that far, no further.
+      {"Rle8RunPastTheRow", Rle8({9, 1, 0, 1})},
+      {"Rle8AbsolutePastTheRow", Rle8({2, 1, 0, 7, 1, 2, 3, 4, 5, 6, 7, 0, 0, 1})},
       {"Rle8DeltaPastTheRightEdge", Rle8({0, 2, 7, 0, 0, 1})},
       {"Rle8DeltaPastTheTop", Rle8({0, 2, 0, 3, 0, 1})},
       {"Rle8EndsWithoutEndCode", Rle8({6, 1, 0, 0, 6, 2})},
@@ -519,8 +603,8 @@ std::vector<CorruptCase> CorruptCases() {
       {"Rle8EndsInsideAbsoluteRun", Rle8({0, 4, 1, 2})},
       {"Rle8EndsInsideDelta", Rle8({0, 2, 1})},
       {"Rle8IndexOutOfRange", Rle8({2, 16, 0, 1})},
-      {"Rle4RunPastTheRow", BuildBmp(RleImage(4, {7, 0x11, 0, 1}))},
-      {"Rle4AbsolutePastTheRow", BuildBmp(RleImage(4, {0, 7, 0x12, 0x34, 0x56, 0x70, 0, 1}))},
+      {"Rle4RunPastTheRow", BuildBmp(RleImage(4, {9, 0x11, 0, 1}))},
+      {"Rle4AbsolutePastTheRow", BuildBmp(RleImage(4, {0, 9, 0x12, 0x34, 0x56, 0x78, 0x90, 0, 0, 1}))},
   };
 }
 
