@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -32,13 +33,20 @@ void Put16(std::vector<std::uint8_t>& out, int v) {
   out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-// The most pixels LZW data of `bytes` bytes can stand for: codes take at least 3 bits, and the
-// k-th code after a clear stands for at most k pixels, never more than the 4096 a full table
-// allows.
-std::int64_t MaxLzwPixels(std::int64_t bytes) {
-  const std::int64_t codes = bytes * 8 / 3 + 1;
-  if (codes <= 4096) return codes * (codes + 1) / 2;
-  return std::int64_t{4096} * 4097 / 2 + (codes - 4096) * 4096;
+// The most pixels `bytes` bytes of LZW data can stand for: no clear code ever, so that each
+// code's string is one pixel longer than the one before until the table is full, and 12-bit codes
+// of the longest string after that.
+std::int64_t MaxLzwPixels(std::int64_t bytes, int minCodeSize) {
+  const int m = std::clamp(minCodeSize, 2, 9);
+  std::int64_t bits = bytes * 8, pixels = 0, length = 0;
+  int width = m + 1, next = (1 << m) + 2;
+  while (next < 4096) {
+    if (bits < width) return pixels;
+    bits -= width;
+    pixels += ++length;
+    if (length > 1 && ++next == (1 << width) && width < 12) ++width;
+  }
+  return pixels + bits / 12 * (length + 1);
 }
 
 // Reads through the block structure with the end of the stream in view, so that skipping never
@@ -62,16 +70,21 @@ class BlockReader {
     stream_.SetPosition(pos_);
     return true;
   }
-  // Sub-blocks up to and including the empty one.
-  bool SkipSubBlocks() {
+  // Sub-blocks up to and including the empty one; `data` gets the bytes they hold.
+  bool SkipSubBlocks(std::int64_t* data = nullptr) {
     for (;;) {
       std::uint8_t length = 0;
       if (!Read(&length, 1)) return false;
       if (length == 0) return true;
       if (!Skip(length)) return false;
+      if (data) *data += length;
     }
   }
-  std::int64_t Remaining() const { return end_ - pos_; }
+  std::int64_t Position() const { return pos_; }
+  void Rewind(std::int64_t position) {
+    pos_ = position;
+    stream_.SetPosition(pos_);
+  }
   // After a hook has read on its own.
   void Resync() { pos_ = stream_.Position(); }
 
@@ -215,8 +228,13 @@ void ReadGifStream(TStream& stream, TDib& bitmap, int& numImages, bool paramsOnl
       std::vector<TRGB> table = (flags & 0x80) ? ReadColorTable(in, 2 << (flags & 7)) : global;
       if (table.empty() || width == 0 || height == 0) Corrupted();
       if (left + width > screenWidth || top + height > screenHeight) Corrupted();
+      // The frame's own data must be able to stand for its pixels before memory is given to it.
+      const std::int64_t dataStart = in.Position();
+      std::uint8_t codeSize = 0;
+      std::int64_t dataBytes = 0;
+      if (!in.Read(&codeSize, 1) || !in.SkipSubBlocks(&dataBytes)) Corrupted();
       const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
-      if (pixels > kMaxPixels || pixels > MaxLzwPixels(in.Remaining())) Corrupted();
+      if (pixels > kMaxPixels || pixels > MaxLzwPixels(dataBytes, codeSize)) Corrupted();
 
       int tableBits = 1;
       while ((std::size_t{1} << tableBits) < table.size()) ++tableBits;
@@ -231,14 +249,16 @@ void ReadGifStream(TStream& stream, TDib& bitmap, int& numImages, bool paramsOnl
       filled.BitsPerSample = tableBits;
       filled.SetColorMap(table);
 
-      if (paramsOnly) {
-        if (!in.Skip(1) || !in.SkipSubBlocks()) Corrupted();
-      } else {
+      if (!paramsOnly) {
         const TGIFLZWDecompFunc decode =
             params.GIF_LZWDecompFunc ? params.GIF_LZWDecompFunc : DefGIF_LZWDECOMPFUNC;
         if (!decode) throw EInvalidGraphic("LZW decompressor not found");
         if (!Report(progress, 30)) return;
-        std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[static_cast<std::size_t>(pixels)]());
+        // Untouched pages of a large buffer cost nothing: memory follows the pixels decoded.
+        const std::unique_ptr<std::uint8_t, decltype(&std::free)> indices(
+            static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(pixels), 1)), &std::free);
+        if (!indices) throw std::bad_alloc();
+        in.Rewind(dataStart);
         decode(stream, height, width, indices.get(), filled.GIF_Interlaced);
         in.Resync();
         if (!Report(progress, 70)) return;

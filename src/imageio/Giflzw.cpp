@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "imageio/Vistelio.h"
@@ -141,7 +143,8 @@ std::size_t DecodeCodes(const std::uint8_t* data, std::size_t size, int minCodeS
       previous = code;
       continue;
     }
-    if (nextFree == kMaxCodes || code > nextFree) Corrupted();
+    // A full table takes no entries: encoders may defer the clear code and go on at 12 bits.
+    if (code > nextFree) Corrupted();
 
     const std::size_t previousLength =
         previous < clear ? 1 : length[static_cast<std::size_t>(previous)];
@@ -178,22 +181,23 @@ std::size_t DecodeCodes(const std::uint8_t* data, std::size_t size, int minCodeS
       pos += len;
     }
 
-    const std::size_t n = static_cast<std::size_t>(nextFree);
-    start[n] = previousAt;
-    length[n] = static_cast<std::uint16_t>(previousLength + 1);
-    ++nextFree;
-    if (nextFree == (1 << width) && width < kMaxBits) ++width;
+    if (nextFree < kMaxCodes) {
+      const std::size_t n = static_cast<std::size_t>(nextFree);
+      start[n] = previousAt;
+      length[n] = static_cast<std::uint16_t>(previousLength + 1);
+      ++nextFree;
+      if (nextFree == (1 << width) && width < kMaxBits) ++width;
+    }
     previous = code;
     previousAt = at;
   }
   return pos;
 }
 
-// Pixels the data does not reach are index 0.
+// Data that ends before the last pixel is a damaged frame, as in every other format.
 void Decode(const std::uint8_t* data, std::size_t size, int minCodeSize, std::uint8_t* out,
             std::size_t total) {
-  const std::size_t end = DecodeCodes(data, size, minCodeSize, out, total);
-  if (end < total) std::memset(out + end, 0, total - end);
+  if (DecodeCodes(data, size, minCodeSize, out, total) < total) Corrupted();
 }
 
 // Packs codes LSB first into sub-blocks of 254 data bytes, written out in large pieces.
@@ -261,14 +265,17 @@ void GIFLZWDecompress(TStream& in, int height, int width, std::uint8_t* out, boo
   if (in.Read(&minCodeSize, 1) != 1) Corrupted();
   if (minCodeSize < 2 || minCodeSize > 9) Corrupted();
   const std::vector<std::uint8_t> data = ReadSubBlocks(in);
-  if (data.empty() || width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return;
   const std::size_t rowBytes = static_cast<std::size_t>(width);
   const std::size_t total = rowBytes * static_cast<std::size_t>(height);
   if (!interlaced) {
     Decode(data.data(), data.size(), minCodeSize, out, total);
     return;
   }
-  std::unique_ptr<std::uint8_t[]> stored(new std::uint8_t[total]());
+  // Untouched pages of a large buffer cost nothing, so memory follows what the data decodes to.
+  const std::unique_ptr<std::uint8_t, decltype(&std::free)> stored(
+      static_cast<std::uint8_t*>(std::calloc(total, 1)), &std::free);
+  if (!stored) throw std::bad_alloc();
   Decode(data.data(), data.size(), minCodeSize, stored.get(), total);
   const std::uint8_t* from = stored.get();
   ForEachFileRow(height, true, [&](int y) {

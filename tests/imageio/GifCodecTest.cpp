@@ -204,17 +204,17 @@ TEST(GifLzw, HandPackedStreamsDecode) {
   };
   const Case cases[] = {
       // 6 is the next free code: previous string + its own first pixel.
-      {"code defined by itself", 2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}, {1, 1, 1, 0}},
+      {"code defined by itself", 2, {{4, 3}, {1, 3}, {6, 3}, {5, 3}}, {1, 1, 1}},
       // 0, 1, 2 define 6 and 7; with next free 8 the width becomes 4 bits.
       {"width grows at 2^width", 2, {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {5, 4}}, {0, 1, 2, 3}},
       {"clear resets width and table", 2,
        {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {4, 4}, {3, 3}, {3, 3}, {6, 3}, {5, 3}},
        {0, 1, 2, 3, 3, 3, 3}},
-      {"repeated clears are skipped", 2, {{4, 3}, {4, 3}, {4, 3}, {2, 3}, {5, 3}}, {2, 0, 0, 0}},
+      {"repeated clears are skipped", 2, {{4, 3}, {4, 3}, {4, 3}, {2, 3}, {5, 3}}, {2}},
       // Directly after a clear a code at or above the first free one reads as 0.
-      {"first code beyond the literals", 2, {{4, 3}, {7, 3}, {1, 3}, {5, 3}}, {0, 1, 0, 0}},
-      {"no clear code at the start", 3, {{5, 4}, {5, 4}, {9, 4}}, {5, 5, 0, 0}},
-      {"data ends without an end code", 2, {{4, 3}, {3, 3}, {2, 3}}, {3, 2, 0, 0}},
+      {"first code beyond the literals", 2, {{4, 3}, {7, 3}, {1, 3}, {5, 3}}, {0, 1}},
+      {"no clear code at the start", 3, {{5, 4}, {5, 4}, {9, 4}}, {5, 5}},
+      {"data ends without an end code", 2, {{4, 3}, {3, 3}, {2, 3}}, {3, 2}},
       {"pixels past the last row are dropped", 2, {{4, 3}, {1, 3}, {6, 3}, {7, 3}}, {1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -226,18 +226,20 @@ TEST(GifLzw, HandPackedStreamsDecode) {
   }
 }
 
-TEST(GifLzw, EmptyDataLeavesTheOutputAloneAndShortDataEndsInIndexZero) {
-  EXPECT_EQ(Decompress({8, 0}, 3, 1, false, 9), Bytes(3, 9));
+TEST(GifLzw, DataEndingBeforeTheLastPixelIsCorrupted) {
   CodePacker p;
   for (auto [code, width] : {std::pair{4, 3}, {1, 3}, {6, 3}, {6, 3}, {5, 4}}) p.Code(code, width);
-  const Bytes data = p.Finish(2);
-  Bytes expected(24, 0);
-  std::fill_n(expected.begin(), 5, 1);
-  EXPECT_EQ(Decompress(data, 24, 1, false, 9), expected);
-  // Interlaced, the fifth pixel opens the second stored row, which is row 4.
-  std::fill(expected.begin() + 4, expected.end(), 0);
-  expected[16] = 1;
-  EXPECT_EQ(Decompress(data, 4, 6, true, 9), expected);
+  const Bytes data = p.Finish(2);  // five pixels, then the end code
+  EXPECT_EQ(Decompress(data, 5, 1), Bytes(5, 1));
+  EXPECT_EQ(DecompressError(data, 6, 1), "Corrupted GIF");
+  CodePacker q;
+  for (auto [code, width] : {std::pair{4, 3}, {1, 3}, {6, 3}, {6, 3}}) q.Code(code, width);
+  // Five pixels and, from the last byte's spare bits, a sixth.
+  EXPECT_EQ(DecompressError(q.Finish(2), 7, 1), "Corrupted GIF") << "no end code";
+  EXPECT_EQ(DecompressError({8, 0}, 3, 1), "Corrupted GIF") << "no data at all";
+  TMemoryStream in(data);
+  Bytes out(24);
+  EXPECT_THROW(GIFLZWDecompress(in, 6, 4, out.data(), true), EInvalidGraphic) << "interlaced";
 }
 
 TEST(GifLzw, BadStreamsAreCorrupted) {
@@ -287,26 +289,32 @@ CodePacker FullTable() {
   return p;
 }
 
-TEST(GifLzw, AFullTableMustBeFollowedByAClearCode) {
+TEST(GifLzw, AFullTableGoesOnAtTwelveBitsWithoutNewEntries) {
+  // FullTable() stands for 4091 pixels: 0, then the literals n % 4 for n = 6 to 4095; entry n is
+  // the literal before it and its own, so 6 is "0 2" and 4095 is "2 3".
   {
+    // A deferred clear: codes go on at 12 bits, the table as it is.
     CodePacker p = FullTable();
     p.Code(1, 12);
-    EXPECT_EQ(DecompressError(p.Finish(2), 5000, 1), "Corrupted GIF");
+    p.Code(6, 12);
+    p.Code(4095, 12);
+    p.Code(4095, 12);
+    const Bytes out = Decompress(p.Finish(2), 4098, 1);
+    EXPECT_EQ(Bytes(out.begin() + 4090, out.end()), (Bytes{3, 1, 0, 2, 2, 3, 2, 3}));
   }
   {
     CodePacker p = FullTable();
     p.Code(4, 12);
     p.Code(2, 3);
     p.Code(5, 3);
-    const Bytes out = Decompress(p.Finish(2), 5000, 1);
+    const Bytes out = Decompress(p.Finish(2), 4092, 1);
     EXPECT_EQ(out[4090], 3);
     EXPECT_EQ(out[4091], 2);
-    EXPECT_EQ(out[4092], 0);
   }
   {
     CodePacker p = FullTable();
     p.Code(5, 12);  // the end code is accepted with the table full
-    EXPECT_EQ(DecompressError(p.Finish(2), 5000, 1), "accepted");
+    EXPECT_EQ(DecompressError(p.Finish(2), 4091, 1), "accepted");
   }
 }
 
@@ -661,6 +669,26 @@ TEST(GifCodec, BadFilesAreRefusedAndLeaveTheTargetAlone) {
                      s.frames[0].data = Compress(2, 2, 1, {0, 1, 1, 0});
                    }), "Corrupted GIF"});
   cases.push_back({"no image at all", with([](GifSpec& s) { s.frames = {}; }), "Corrupted GIF"});
+  // The frame's own data is what must stand for its pixels, not the rest of the file.
+  Bytes declaresMore = with([](GifSpec& s) {
+    s.screenWidth = s.screenHeight = 4000;
+    s.frames[0].width = s.frames[0].height = 4000;
+    s.frames[0].data = Compress(2, 2, 1, {0, 1, 1, 0});
+    s.trailer = false;
+  });
+  declaresMore.insert(declaresMore.end(), {0x21, 0xFE});
+  for (int i = 0; i < 200; ++i) {
+    declaresMore.push_back(255);
+    declaresMore.insert(declaresMore.end(), 255, 'x');
+  }
+  declaresMore.insert(declaresMore.end(), {0, 0x3B});
+  cases.push_back({"more pixels than the frame's data, a long block after it", declaresMore, "Corrupted GIF"});
+  cases.push_back({"data for fewer pixels than the frame", with([](GifSpec& s) {
+                     s.frames[0].data = Compress(3, 1, 1, {0, 1, 1});
+                   }), "Corrupted GIF"});
+  for (const char* name : {"gif-frame-data-short.gif", "gif-frame-data-short-comment.gif"})
+    cases.push_back({name, test::ReadBytes(std::filesystem::path(KORVANE_IMAGEIO_FIXTURES) / name),
+                     "Corrupted GIF"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TDib target = GridPicture(3, 2, 3);

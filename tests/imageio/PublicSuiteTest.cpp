@@ -174,8 +174,8 @@ TEST(BmpSuite, QuestionableFilesHaveTheirDecidedOutcome) {
 TEST(GifSuite, QuestionableFilesHaveOneOutcome) {
   KORVANE_REQUIRE_TESTDATA(data);
   const std::filesystem::path dir = data / "gif" / "questionable";
-  // A table that fills without a clear code is corrupt to this reader.
-  EXPECT_EQ(test::LoadSuiteFile(dir / "deferred-clear.gif"), "Corrupted GIF : unrecognized GIF");
+  // A table that fills without a clear code goes on at 12 bits, as GIF89a allows.
+  EXPECT_EQ(test::LoadSuiteFile(dir / "deferred-clear.gif"), "");
   // The image alone, without the screen around it.
   EXPECT_EQ(test::LoadSuiteFile(dir / "offset-frame.gif"), "");
   EXPECT_EQ(test::LoadSuiteFile(dir / "frame-outside-screen.gif"),
