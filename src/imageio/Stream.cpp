@@ -35,7 +35,11 @@ void TStream::ReadBuffer(void* buffer, std::size_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, std::size_t count) {
-  if (Write(buffer, count) != count) throw EWriteError("Stream write error");
+  if (Write(buffer, count) != count) throw EWriteError(FailureMessage("write"));
+}
+
+std::string TStream::FailureMessage(const char* operation) const {
+  return std::string("Stream ") + operation + " error";
 }
 
 std::uint8_t TStream::ReadU8() {
@@ -116,9 +120,20 @@ void TFileStream::Close() {
   if (!file_) return;
   std::FILE* f = file_;
   file_ = nullptr;
-  const bool flushed = std::fflush(f) == 0;
+  bool written = std::fflush(f) == 0;
+  // On the disk before anyone renames it over an older file: a power cut must not leave an
+  // empty one.
+  if (written && mode_ == TFileMode::fmCreate) written = ::fsync(::fileno(f)) == 0;
+  const int reason = errno;
   const bool closed = std::fclose(f) == 0;
-  if (!flushed || !closed) throw EWriteError("Cannot write file " + Quoted(path_) + ". " + Reason());
+  if (!written) errno = reason;
+  if (!written || !closed) throw EWriteError("Cannot write file " + Quoted(path_) + ". " + Reason());
+}
+
+std::string TFileStream::FailureMessage(const char* operation) const {
+  if (error_ == 0) return TStream::FailureMessage(operation);
+  return std::string(mode_ == TFileMode::fmCreate ? "Cannot write file " : "Cannot read file ") +
+         Quoted(path_) + ". " + std::strerror(error_);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
@@ -128,19 +143,27 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   if (!file_ || mode_ == TFileMode::fmOpenRead || count == 0) return 0;
-  return std::fwrite(buffer, 1, count, file_);
+  const std::size_t written = std::fwrite(buffer, 1, count, file_);
+  if (written != count) error_ = errno;
+  return written;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  if (!file_) throw EReadError("Stream seek error");
+  if (!file_) throw EReadError(FailureMessage("seek"));
   const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                      : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                         : SEEK_END;
+  // A seek writes out what is buffered, so a full disk shows here too.
+  const auto fail = [this]() -> std::int64_t {
+    error_ = errno;
+    if (mode_ == TFileMode::fmCreate) throw EWriteError(FailureMessage("seek"));
+    throw EReadError(FailureMessage("seek"));
+  };
   if (!(origin == TSeekOrigin::soCurrent && offset == 0) &&
       ::fseeko(file_, static_cast<off_t>(offset), whence) != 0)
-    throw EReadError("Stream seek error");
+    return fail();
   const off_t position = ::ftello(file_);
-  if (position < 0) throw EReadError("Stream seek error");
+  if (position < 0) return fail();
   return static_cast<std::int64_t>(position);
 }
 

@@ -62,6 +62,10 @@ class TStream {
   void ReadBuffer(void* buffer, std::size_t count);
   void WriteBuffer(const void* buffer, std::size_t count);
 
+  // What a failed write or seek reports: "Stream write error", or a file's name and the
+  // system's reason.
+  virtual std::string FailureMessage(const char* operation) const;
+
   // Little-endian helpers.
   std::uint8_t ReadU8();
   std::uint16_t ReadU16();
@@ -77,7 +81,7 @@ class TFileStream final : public TStream {
  public:
   // fmOpenRead throws EFOpenError, fmCreate (create or truncate) EFCreateError.
   TFileStream(const std::filesystem::path& path, TFileMode mode);
-  // Takes over an open descriptor (closed by the stream).
+  // Takes over an open descriptor (closed by the stream); `path` is the name its messages give.
   TFileStream(int fd, const std::filesystem::path& path, TFileMode mode);
   ~TFileStream() override;
 
@@ -86,9 +90,11 @@ class TFileStream final : public TStream {
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Size() override;
 
-  // Flushes and closes; throws EWriteError when buffered data could not be written.
+  // Flushes, puts the data on the disk and closes; throws EWriteError when it could not be
+  // written.
   void Close();
   const std::filesystem::path& Path() const { return path_; }
+  std::string FailureMessage(const char* operation) const override;
 
  private:
   // The FILE's buffer (the destructor closes the FILE before its members go).
@@ -96,6 +102,7 @@ class TFileStream final : public TStream {
   std::FILE* file_ = nullptr;
   std::filesystem::path path_;
   TFileMode mode_;
+  int error_ = 0;  // errno of the last failed write or seek
 };
 
 class TMemoryStream final : public TStream {

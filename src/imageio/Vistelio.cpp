@@ -115,8 +115,9 @@ TIOFileType FindStreamFormat(TStream& stream) {
       const std::size_t n = std::strlen(tag);
       return got >= n && std::memcmp(head, tag, n) == 0;
     };
-    if (size > 12 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] == 0xE0 &&
-        text(6, 5) == "JFIF")
+    // A start-of-image marker and any marker after it: JFIF, EXIF-only camera files and plain
+    // streams alike (markers are 0xC0 to 0xFE, fill bytes 0xFF).
+    if (size > 12 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] >= 0xC0)
       return ioJPEG;
     if (size > 12 && text(0, 5) == "JFIF") return ioJPEG;
     if (size > 13 && starts("GIF")) return ioGIF;
@@ -531,6 +532,30 @@ int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& 
   throw EFCreateError("Cannot create file \"" + target.string() + "\". " + std::strerror(errno));
 }
 
+// The file a name stands for: a symbolic link is followed, so that a save writes the file it
+// points at and the link stays; a link to nowhere gives the file it names.
+std::filesystem::path LinkTarget(const std::filesystem::path& name) {
+  std::filesystem::path target = name;
+  std::error_code error;
+  for (int depth = 0; depth < 40; ++depth) {
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, error))) break;
+    const std::filesystem::path link = std::filesystem::read_symlink(target, error);
+    if (error) break;
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  return target;
+}
+
+// Puts a rename on the disk. The new file is complete by then, so a failure here is not the
+// save's: the picture is written, only its durability is as the system gives it.
+void SyncFolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -678,23 +703,25 @@ bool TVistelIO::Save(TIOFileType format, TStream& stream, bool withHeader) {
 
 bool TVistelIO::SaveFile(TIOFileType format, const std::filesystem::path& name) {
   if (!bitmap_ || bitmap_->Empty()) return false;
+  const std::filesystem::path target = LinkTarget(name);
   std::filesystem::path temp;
-  const int fd = CreateTemporary(name, temp);
+  const int fd = CreateTemporary(target, temp);
   std::error_code ignored;
   try {
-    TFileStream file(fd, temp, TFileMode::fmCreate);
+    // Messages name the file asked for, never the hidden temporary one.
+    TFileStream file(fd, name, TFileMode::fmCreate);
     if (!Save(format, file, false)) {
-      file.Close();
       std::filesystem::remove(temp, ignored);
       return false;
     }
     file.Close();
-    if (std::rename(temp.c_str(), name.c_str()) != 0)
+    if (std::rename(temp.c_str(), target.c_str()) != 0)
       throw EFCreateError("Cannot create file \"" + name.string() + "\". " + std::strerror(errno));
   } catch (...) {
     std::filesystem::remove(temp, ignored);
     throw;
   }
+  SyncFolderOf(target);
   return true;
 }
 

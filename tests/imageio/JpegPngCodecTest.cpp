@@ -704,6 +704,9 @@ TEST_P(JpegColorSpaceTest, RoundTripKeepsTheColourSpace) {
   params.JPEG_Quality = 95;
   const Bytes file = WriteJpeg(picture, params);
   EXPECT_EQ(DecodeRaw(file).space, GetParam().stored);
+  // Recognised by content whatever its markers (RGB and CMYK files carry no JFIF marker).
+  TMemoryStream probe(file);
+  EXPECT_EQ(FindStreamFormat(probe), ioJPEG);
 
   TIOParamsVals read;
   read.JPEG_ColorSpace = ioJPEG_RGB;

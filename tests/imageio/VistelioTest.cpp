@@ -3,15 +3,22 @@
 // parameter fields by name, the packed DIB and the view attachment.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "ImageTestUtil.h"
+#include "imageio/LzwHooks.h"
 #include "imageio/Stream.h"
 #include "imageio/Vistelio.h"
 
@@ -80,7 +87,13 @@ std::vector<DetectCase> DetectCases() {
   return {
       {"Jfif13", Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}, 13), ioJPEG},
       {"Jfif12", Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}, 12), ioUnknown},
-      {"JfifNotApp0", Bytes({0xFF, 0xD8, 0xFF, 0xE1, 0, 16, 'J', 'F', 'I', 'F', 0}, 40), ioUnknown},
+      // A start-of-image marker and any marker: EXIF only, tables first, fill bytes.
+      {"ExifOnly", Bytes({0xFF, 0xD8, 0xFF, 0xE1, 0, 16, 'E', 'x', 'i', 'f', 0}, 40), ioJPEG},
+      {"TablesFirst", Bytes({0xFF, 0xD8, 0xFF, 0xDB, 0, 67}, 40), ioJPEG},
+      {"FillBeforeMarker", Bytes({0xFF, 0xD8, 0xFF, 0xFF, 0xEE}, 40), ioJPEG},
+      {"SoiWithoutMarker", Bytes({0xFF, 0xD8, 0xFF, 0x00}, 40), ioUnknown},
+      {"SoiThenData", Bytes({0xFF, 0xD8, 0x12, 0x34}, 40), ioUnknown},
+      {"SoiMarker12", Bytes({0xFF, 0xD8, 0xFF, 0xDB}, 12), ioUnknown},
       {"JpegStreamHeader", Text("JFIF", 13), ioJPEG},
       {"Gif14", Text("GIF89a", 14), ioGIF},
       {"Gif13", Text("GIF89a", 13), ioUnknown},
@@ -246,6 +259,11 @@ TEST(LoadErrors, MissingFilesReportAsTheFormatTableSays) {
   std::filesystem::create_directory(dir / "folder.png");
   std::filesystem::create_directory(dir / "folder.bmp");
   EXPECT_EQ(message("folder.png"), "open error");
+  try {
+    io.LoadFromFile(dir / "folder.png");
+  } catch (const EFOpenError& e) {
+    EXPECT_TRUE(std::string(e.what()).ends_with(std::strerror(EISDIR))) << e.what();
+  }
   EXPECT_TRUE(message("folder.bmp").ends_with("Is a directory")) << message("folder.bmp");
 }
 
@@ -388,6 +406,113 @@ TEST_F(SaveSafety, ReplacedFileKeepsItsPermissions) {
   struct stat st {};
   ASSERT_EQ(::stat(target().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(SaveSafety, SavingOverALinkWritesTheFileItPointsAt) {
+  std::filesystem::create_directory(dir_ / "real");
+  std::filesystem::create_symlink("real/image.bmp", dir_ / "link.bmp");
+  WriteBytes(dir_ / "real" / "image.bmp", old_);
+  ASSERT_TRUE(io_.SaveToFile(dir_ / "link.bmp"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.bmp"));
+  EXPECT_EQ(ReadBytes(dir_ / "real" / "image.bmp"), BmpBytes(source_));
+  // A link to a file not there yet makes that file.
+  std::filesystem::create_symlink(dir_ / "real" / "new.bmp", dir_ / "ahead.bmp");
+  ASSERT_TRUE(io_.SaveToFile(dir_ / "ahead.bmp"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "ahead.bmp"));
+  EXPECT_EQ(ReadBytes(dir_ / "real" / "new.bmp"), BmpBytes(source_));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "real"),
+                          std::filesystem::directory_iterator()),
+            2)
+      << "no temporary is left";
+}
+
+// A file-size limit makes every write past it fail as a full disk does, with the system's reason.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*signal_)(int) = nullptr;
+};
+
+TEST_F(SaveSafety, AFullDiskSaysWhyAndNamesTheFileAskedFor) {
+  InstallLzwCoders(io_.Params);
+  // Noise, so that no format packs it below the limit.
+  source_ = MakeBitmap(128, 128, [](int x, int y) {
+    const unsigned v = static_cast<unsigned>(x * 7919 + y * 104729) * 2654435761u;
+    return Rgb{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+               static_cast<std::uint8_t>(v >> 8)};
+  });
+  for (const char* name : {"image.bmp", "a.gif", "a.pcx", "a.tif", "a.jpg", "a.png"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = dir_ / name;
+    if (!std::filesystem::exists(file)) WriteBytes(file, old_);
+    std::string message;
+    {
+      const FileSizeLimit limit(4096);
+      try {
+        io_.SaveToFile(file);
+      } catch (const std::exception& e) {
+        message = e.what();
+      }
+    }
+    EXPECT_NE(message.find("\"" + file.string() + "\""), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(std::strerror(EFBIG))) << message;
+    EXPECT_EQ(ReadBytes(file), old_);
+  }
+  EXPECT_EQ(dir_.Entries().size(), 6u) << "no temporary is left";
+}
+
+TEST(FileStream, WriteAndSeekFailuresGiveTheSystemsReason) {
+  const auto full = [] {
+    const int fd = ::open("/dev/full", O_RDWR | O_CLOEXEC);
+    if (fd < 0) ADD_FAILURE() << "no /dev/full";
+    return fd;
+  };
+  const std::string reason = std::strerror(ENOSPC);
+  const std::vector<std::uint8_t> bytes(3 << 20, 7);
+  {
+    TFileStream stream(full(), "picture.png", TFileMode::fmCreate);
+    try {
+      stream.WriteBuffer(bytes.data(), bytes.size());
+      ADD_FAILURE() << "written";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot write file \"picture.png\". " + reason);
+    }
+  }
+  {
+    TFileStream stream(full(), "picture.png", TFileMode::fmCreate);
+    stream.WriteBuffer(bytes.data(), 100);
+    try {
+      stream.SetPosition(0);
+      ADD_FAILURE() << "seeked";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot write file \"picture.png\". " + reason);
+    }
+  }
+  {
+    TFileStream stream(full(), "picture.png", TFileMode::fmCreate);
+    stream.WriteBuffer(bytes.data(), 100);
+    try {
+      stream.Close();
+      ADD_FAILURE() << "closed";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot write file \"picture.png\". " + reason);
+    }
+  }
 }
 
 TEST(Progress, LoadReportsUpToAHundredAndStopsWhenAborted) {
