@@ -44,7 +44,7 @@ void ChangeEverything(TSettings& s, const std::filesystem::path& folder) {
       row.Set(s, row.Get(s) ? 0 : 1);
     } else {
       const long long span = static_cast<long long>(row.Max) - row.Min;
-      const int v = static_cast<int>(row.Min + (row.Get(s) - row.Min + 1 + k % 3) % (span + 1));
+      const int v = static_cast<int>(row.Min + (static_cast<long long>(row.Get(s)) - row.Min + 1 + k % 3) % (span + 1));
       row.Set(s, v);
     }
   }

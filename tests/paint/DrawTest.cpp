@@ -273,7 +273,7 @@ TEST(DrawApply, WholeImageThenUndo) {
     for (int x = 0; x < 6; ++x)
       EXPECT_EQ(canvas.Work(x, y), RGBColor((255 - 10 * x) ^ 255, 255 - 20 * y, 255 - 7));
   EXPECT_TRUE(canvas.WorkEqualsClean());
-  canvas.Doc.Undo();
+  ASSERT_TRUE(canvas.Doc.Undo());
   EXPECT_EQ(std::memcmp(canvas.Doc.CleanPixels(), before.data(), before.size()), 0);
   EXPECT_TRUE(canvas.WorkEqualsClean());
 
@@ -295,7 +295,7 @@ TEST(DrawApply, AStopKeepsTheRowsDoneCommitted) {
   EXPECT_EQ(ApplyDraw(canvas.Doc, canvas.Editor, TDrawParams{}, stop), TApplyOutcome::Stopped);
   for (int y = 0; y < 10; ++y) EXPECT_EQ(canvas.Work(2, y), y >= 6 ? kRed : kGray) << y;
   EXPECT_TRUE(canvas.WorkEqualsClean());
-  canvas.Doc.Undo();
+  ASSERT_TRUE(canvas.Doc.Undo());
   for (int y = 0; y < 10; ++y) EXPECT_EQ(canvas.Work(2, y), kGray) << y;
   EXPECT_EQ(ApplyDraw(canvas.Doc, canvas.Editor, TDrawParams{}, canvas.NoProgress),
             TApplyOutcome::Completed);
@@ -324,13 +324,13 @@ TEST(DrawContour, AppliesWhereTheContourIsAndStopsAtEscape) {
   EXPECT_EQ(canvas.Doc.MaskBitmap().ScanLine(3)[3 * 4 + ContourPlane], 255);  // kept
   EXPECT_EQ(canvas.Doc.MaskBitmap().ScanLine(3)[3 * 4 + StampPlane], 0);     // cleared
 
-  canvas.Doc.Undo();
+  ASSERT_TRUE(canvas.Doc.Undo());
   setContour();
   StopAt stop(4);  // memory rows 0..4: image rows 7..11
   EXPECT_TRUE(canvas.Shape(ovThinLine, 0, 0, 5, 5, TDrawParams{}, &stop));
   for (int y = 0; y < 12; ++y) EXPECT_EQ(canvas.Work(4, y), y >= 7 ? kRed : kGray) << y;
   EXPECT_TRUE(canvas.WorkEqualsClean());
-  canvas.Doc.Undo();
+  ASSERT_TRUE(canvas.Doc.Undo());
   for (int y = 0; y < 12; ++y) EXPECT_EQ(canvas.Work(4, y), kGray) << y;
 
   ASSERT_TRUE(canvas.Doc.CloneCleanIntoScratch());
