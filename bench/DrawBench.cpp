@@ -1,14 +1,19 @@
 // The release of a shape stroke on a 4000 x 3000 document: a 2000 x 2000 filled rectangle with a
 // solid brush (the rubber band removed with the clean copy, the stamp, the pixel routine over it,
 // the mask cleared and the stroke committed), against copying the whole image once in the same
-// run. Also the whole-image "Apply".
+// run. Also the whole-image "Apply" of every operation on one thread, on a picture that starts as
+// noise, against a memcpy of the image in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "BenchDocument.h"
 #include "app/Document.h"
 #include "app/EditorState.h"
+#include "base/Parallel.h"
+#include "base/Random.h"
 #include "paint/ShapeCodes.h"
 #include "paint/Draw.h"
 #include "paint/Shape.h"
@@ -62,14 +67,53 @@ void BM_DrawReferenceImageMemcpy(benchmark::State& state) {
   }
 }
 
+// One thread while a benchmark runs; every core again for the benchmarks of others.
+struct OneThread {
+  OneThread() { SetThreadCount(1); }
+  ~OneThread() { SetThreadCount(0); }
+};
+
+// Noise, so that no operation's outcome is predictable from pixel to pixel.
+struct NoisePicture {
+  TDocument doc;
+  NoisePicture() {
+    if (!doc.LoadOrCreate(bench::kWidth, bench::kHeight, clBlack)) std::abort();
+    RandomSeed(42);
+    const std::size_t bytes = doc.WorkBitmap().ByteSize();
+    for (std::size_t i = 0; i < bytes; ++i)
+      doc.WorkPixels()[i] = static_cast<std::uint8_t>(RandomInt());
+    doc.CommitWork();
+  }
+};
+
+NoisePicture& Noise() {
+  static NoisePicture picture;
+  return picture;
+}
+
+void BM_DrawApplyMemcpy(benchmark::State& state) {
+  const OneThread one;
+  NoisePicture& p = Noise();
+  std::vector<std::uint8_t> target(p.doc.CleanBitmap().ByteSize());
+  for (auto _ : state) {
+    std::memcpy(target.data(), p.doc.CleanPixels(), target.size());
+    benchmark::ClobberMemory();
+  }
+}
+
+// arg: the drawing operation, then complement with a shift of -1 (1) or the pixel as it is (0).
 void BM_DrawApplyWholeImage(benchmark::State& state) {
-  TDocument& doc = Document();
+  const OneThread one;
+  NoisePicture& p = Noise();
   TEditorState editor = SolidBrush(10);
+  SetColorRecord(editor.ForeColor, RGBColor(200, 90, 30));
   TDrawParams params;
   params.DrawOperation = static_cast<int>(state.range(0));
+  params.DrawComplement = state.range(1) != 0;
+  params.DrawShift = state.range(1) != 0 ? -1 : 0;
   TNoProgress progress;
   for (auto _ : state) {
-    ApplyDraw(doc, editor, params, progress);
+    ApplyDraw(p.doc, editor, params, progress);
     benchmark::ClobberMemory();
   }
 }
@@ -77,7 +121,15 @@ void BM_DrawApplyWholeImage(benchmark::State& state) {
 BENCHMARK(BM_DrawFilledRectangleRelease)->Arg(ShiftNormal)->Arg(ShiftXor)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawReferenceImageMemcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawApplyWholeImage)->Arg(ShiftNormal)->Arg(ShiftXor)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawApplyMemcpy)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawApplyWholeImage)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kDrawOperationCount - 1, 1), {0}})
+    ->Args({ShiftXor, 1})
+    ->Args({ShiftAdd, 1})
+    ->Args({ShiftMinMax, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The restriction test on every pixel of a 4000 x 3000 image, type by type, against a memcpy of
-// the same image in the same run.
+// the same image in the same run, on one thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Dib.h"
+#include "base/Parallel.h"
 #include "base/Random.h"
 #include "paint/Restrictions.h"
 
@@ -25,7 +26,14 @@ korvane::TDib& Image() {
   return image;
 }
 
+// One thread while a benchmark runs; every core again for the benchmarks of others.
+struct OneThread {
+  OneThread() { korvane::SetThreadCount(1); }
+  ~OneThread() { korvane::SetThreadCount(0); }
+};
+
 void BM_RestrictMemcpy(benchmark::State& state) {
+  const OneThread one;
   const korvane::TDib& image = Image();
   std::vector<std::uint8_t> target(image.ByteSize());
   for (auto _ : state) {
@@ -36,6 +44,7 @@ void BM_RestrictMemcpy(benchmark::State& state) {
 
 // arg: restriction type. Counts the pixels that pass, with the type dispatched once per run.
 void BM_RestrictionTest(benchmark::State& state) {
+  const OneThread one;
   const korvane::TDib& image = Image();
   korvane::TRestrictSettings settings;
   settings.RestrictType = static_cast<int>(state.range(0));
@@ -61,6 +70,7 @@ void BM_RestrictionTest(benchmark::State& state) {
 
 // arg: restriction type. The row helper: a 0/1 byte per pixel, the type dispatched per row.
 void BM_RestrictRow(benchmark::State& state) {
+  const OneThread one;
   const korvane::TDib& image = Image();
   korvane::TRestrictSettings settings;
   settings.RestrictType = static_cast<int>(state.range(0));

@@ -1,10 +1,12 @@
-// Mixing a processed image back into the original, against a memcpy of the same bytes.
+// Mixing a processed image back into the original on one thread, against a memcpy of the same
+// bytes in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "base/Parallel.h"
 #include "colour/Writeback.h"
 
 namespace {
@@ -20,12 +22,19 @@ struct Images {
   }
 };
 
+// One thread while a benchmark runs; every core again for the benchmarks of others.
+struct OneThread {
+  OneThread() { korvane::SetThreadCount(1); }
+  ~OneThread() { korvane::SetThreadCount(0); }
+};
+
 Images& Shared() {
   static Images images;
   return images;
 }
 
 void BM_BlendMemcpy(benchmark::State& state) {
+  const OneThread one;
   Images& im = Shared();
   const std::size_t bytes = im.original.ByteSize();
   std::vector<unsigned char> target(bytes);
@@ -35,14 +44,28 @@ void BM_BlendMemcpy(benchmark::State& state) {
   }
 }
 
-// arg: restriction type (0 none)
+enum BlendSetting { kPlain = 0, kLimits = 1, kChannelOff = 2, kVariation = 3 };
+
+// arg: restriction type (0 none), then the other write-back setting in force.
 void BM_BlendProcessedImage(benchmark::State& state) {
+  const OneThread one;
   Images& im = Shared();
   korvane::TEditorState editor;
   editor.SetDefaultColors();
   editor.WriteBack.Transparency = korvane::TWriteBackSettings::TransparencyFromPercent(30);
   editor.Restrict.RestrictType = static_cast<int>(state.range(0));
   editor.Restrict.RestrictEpsilon = 20;
+  editor.Restrict.RestrictLow = korvane::RGBColor(40, 60, 80);
+  editor.Restrict.RestrictHigh = korvane::RGBColor(200, 180, 220);
+  switch (state.range(1)) {
+    case kLimits:
+      korvane::SetColorRecord(editor.LowColor, korvane::RGBColor(20, 30, 40));
+      korvane::SetColorRecord(editor.HighColor, korvane::RGBColor(230, 220, 210));
+      break;
+    case kChannelOff: editor.WriteBack.ChannelOn[1] = false; break;
+    case kVariation: editor.WriteBack.PixelVary = 10; break;
+    default: break;
+  }
   korvane::TWriteBack wb(editor);
   korvane::TNoProgress progress;
   for (auto _ : state) {
@@ -55,8 +78,11 @@ void BM_BlendProcessedImage(benchmark::State& state) {
 
 BENCHMARK(BM_BlendMemcpy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BlendProcessedImage)
-    ->Arg(0)
-    ->Arg(4)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, korvane::kMaxRestrictType, 1), {kPlain}})
+    ->Args({0, kLimits})
+    ->Args({0, kChannelOff})
+    ->Args({0, kVariation})
+    ->Args({korvane::RestrictGrey, kLimits})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

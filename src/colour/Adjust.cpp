@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "app/Document.h"
+
+// 32-byte vectors cross no call: every helper that takes or gives one is inlined, so the ABI
+// that AVX would change never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace korvane {
 
@@ -14,23 +19,312 @@ namespace {
 
 using Limits = std::array<std::uint8_t, 3>;
 
-// Eight lanes, for the brightness rows.
-using V16u8 = std::uint8_t __attribute__((vector_size(16)));
-using V8u8 = std::uint8_t __attribute__((vector_size(8)));
-using V8i16 = std::int16_t __attribute__((vector_size(16)));
-using V4u8 = std::uint8_t __attribute__((vector_size(4)));
-using V4i16 = std::int16_t __attribute__((vector_size(8)));
-using V4i32 = std::int32_t __attribute__((vector_size(16)));
+Limits LimitBytes(const TColorRecord& color) {
+  return {color.PixelBytes[0], color.PixelBytes[1], color.PixelBytes[2]};
+}
 
-template <class V, class T>
-V Load(const T* p) {
+// --- Row kernels ------------------------------------------------------------------------------
+//
+// A row is worked in blocks of 96 bytes, 32 pixels: three vectors of 32 bytes, after which every
+// per-channel setting repeats. Each byte lane computes its own channel; the other two channels of
+// its pixel it loads from 1 or 2 bytes before or after it, so a block reads 2 bytes either side
+// of its own and blocks at the ends of a row go through a copy with margins. Built twice, for
+// AVX2 (W) and for baseline x86-64, from the same code.
+
+using V32u8 = std::uint8_t __attribute__((vector_size(32)));
+using V16i16 = std::int16_t __attribute__((vector_size(32)));
+using V16u16 = std::uint16_t __attribute__((vector_size(32)));
+using V8i16 = std::int16_t __attribute__((vector_size(16)));
+
+constexpr int kBlock = 96;
+constexpr int kReach = 2;
+
+#if defined(__x86_64__)
+// The AVX2 build. Declared before the helpers: GCC knows the AVX2 builtins from the first
+// function built for AVX2 on.
+__attribute__((target("avx2"))) void AdjustRowWide(const TAdjuster::TLanes& L,
+                                                    const std::uint8_t* src, std::uint8_t* dst,
+                                                    int width);
+#endif
+
+template <class V>
+[[gnu::always_inline]] inline V Load(const std::uint8_t* p) {
   V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-Limits LimitBytes(const TColorRecord& color) {
-  return {color.PixelBytes[0], color.PixelBytes[1], color.PixelBytes[2]};
+template <class V>
+[[gnu::always_inline]] inline V Min(const V& a, const V& b) {
+  return a < b ? a : b;
+}
+
+template <class V>
+[[gnu::always_inline]] inline V Max(const V& a, const V& b) {
+  return a > b ? a : b;
+}
+
+// m has all bits of a lane set or none.
+template <class V>
+[[gnu::always_inline]] inline V Sel(const V& m, const V& a, const V& b) {
+  return (a & m) | (b & ~m);
+}
+
+// A vector's bits as another type of the same size (comparisons give signed lanes).
+template <class V, class M>
+[[gnu::always_inline]] inline V Mask(const M& m) {
+  V v;
+  static_assert(sizeof v == sizeof m);
+  std::memcpy(&v, &m, sizeof v);
+  return v;
+}
+
+// a >= b for unsigned bytes, as a mask.
+[[gnu::always_inline]] inline V32u8 AtLeast(const V32u8& a, const V32u8& b) {
+  return Mask<V32u8>(Max(a, b) == a);
+}
+
+[[gnu::always_inline]] inline V32u8 SatAdd(const V32u8& a, const V32u8& b) {
+  return a + Min(b, V32u8(~a));
+}
+
+[[gnu::always_inline]] inline V32u8 SatSub(const V32u8& a, const V32u8& b) {
+  return a - Min(a, b);
+}
+
+// The even (H 0) or odd (H 1) bytes of 32 as 16-bit lanes; masks stay masks.
+template <int H>
+[[gnu::always_inline]] inline V16i16 Half(const V32u8& v) {
+  if constexpr (H == 0) return Mask<V16i16>(v) & 0xFF;
+  return Mask<V16i16>(Mask<V16u16>(v) >> 8);
+}
+
+template <int H>
+[[gnu::always_inline]] inline V16i16 HalfMask(const V32u8& m) {
+  if constexpr (H == 0) return Mask<V16i16>(Mask<V16u16>(m) << 8) >> 8;
+  return Mask<V16i16>(m) >> 8;
+}
+
+// 16-bit lanes of 0..255 back to bytes.
+[[gnu::always_inline]] inline V32u8 Join(const V16i16& even, const V16i16& odd) {
+  return Mask<V32u8>(Mask<V16u16>(even) | (Mask<V16u16>(odd) << 8));
+}
+
+// The high 16 bits of the unsigned 32-bit products.
+template <bool W>
+[[gnu::always_inline]] inline V16u16 MulHiU(const V16u16& ua, const V16u16& ub) {
+  const V16i16 a = Mask<V16i16>(ua), b = Mask<V16i16>(ub);
+#if defined(__x86_64__)
+  if constexpr (W) {
+    return Mask<V16u16>(__builtin_ia32_pmulhuw256(a, b));
+  } else {
+    const V8i16 a0 = __builtin_shufflevector(a, a, 0, 1, 2, 3, 4, 5, 6, 7);
+    const V8i16 a1 = __builtin_shufflevector(a, a, 8, 9, 10, 11, 12, 13, 14, 15);
+    const V8i16 b0 = __builtin_shufflevector(b, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    const V8i16 b1 = __builtin_shufflevector(b, b, 8, 9, 10, 11, 12, 13, 14, 15);
+    const V8i16 r0 = __builtin_ia32_pmulhuw128(a0, b0);
+    const V8i16 r1 = __builtin_ia32_pmulhuw128(a1, b1);
+    return Mask<V16u16>(
+        __builtin_shufflevector(r0, r1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  }
+#else
+  V16u16 r;
+  for (int i = 0; i < 16; ++i)
+    r[i] = static_cast<std::uint16_t>((std::uint32_t{ua[i]} * ub[i]) >> 16);
+  return r;
+#endif
+}
+
+// A per-channel setting over a block: bytes of vector j, or 16-bit lanes of the even (h 0) or
+// odd (h 1) bytes of vector j. Vector j starts at channel (32 j) mod 3.
+struct TBytes {
+  V32u8 v[3];
+};
+struct TWords {
+  V16i16 v[3][2];
+};
+
+TBytes BytePattern(const std::array<int, 3>& channel) {
+  TBytes t{};
+  for (int j = 0; j < 3; ++j)
+    for (int l = 0; l < 32; ++l)
+      t.v[j][l] = static_cast<std::uint8_t>(channel[static_cast<std::size_t>((32 * j + l) % 3)]);
+  return t;
+}
+
+TWords WordPattern(const std::array<int, 3>& channel) {
+  TWords t{};
+  for (int j = 0; j < 3; ++j)
+    for (int h = 0; h < 2; ++h)
+      for (int l = 0; l < 16; ++l)
+        t.v[j][h][l] = static_cast<std::int16_t>(
+            channel[static_cast<std::size_t>((32 * j + 2 * l + h) % 3)]);
+  return t;
+}
+
+// Lanes of channel 0 and of channel 2: where the next channel of the pixel lies 2 bytes back
+// rather than 1 ahead, and where the one after it lies 2 ahead rather than 1 back.
+const TBytes kChannel0 = BytePattern({255, 0, 0});
+const TBytes kChannel2 = BytePattern({0, 0, 255});
+
+[[gnu::always_inline]] inline V32u8 NextChannel(const std::uint8_t* p, int j) {
+  return Sel(kChannel2.v[j], Load<V32u8>(p - 2), Load<V32u8>(p + 1));
+}
+[[gnu::always_inline]] inline V32u8 ChannelAfter(const std::uint8_t* p, int j) {
+  return Sel(kChannel0.v[j], Load<V32u8>(p + 2), Load<V32u8>(p - 1));
+}
+
+// Whether lane k holds the first of the pixel's channels that equal `best`, y and z being its
+// next channels: z comes before k from channel 1 on, y at channel 2.
+[[gnu::always_inline]] inline V32u8 FirstOf(const V32u8& x, const V32u8& y, const V32u8& z,
+                                            const V32u8& best, int j) {
+  const V32u8 earlier = (Mask<V32u8>(y == best) & kChannel2.v[j]) |
+                        (Mask<V32u8>(z == best) & ~kChannel0.v[j]);
+  return Mask<V32u8>(x == best) & ~earlier;
+}
+
+}  // namespace
+
+struct TAdjuster::TLanes {
+  int Mode = AdjustBrightness;
+  bool FromMax = true;
+  TBytes Lo{}, Hi{}, Valid{};
+  TWords Lo16{}, Hi16{}, Valid16{};
+  // From 255 every step is a constant per channel, split into its rise and its fall.
+  TBytes AddUp{}, AddDown{}, HalfAddUp{}, HalfAddDown{}, HalfSubUp{}, HalfSubDown{};
+  // From the channel's value v the step is floor(v A / 2^22), A = A1 2^15 + A0.
+  TWords A1{}, A0{};
+};
+
+namespace {
+
+using TLanes = TAdjuster::TLanes;
+
+// The lanes of vector j (x its bytes, y and z the next channels of each lane's pixel) that the
+// mode moves: Add for modes 1 and 3-5, and for ColorStretch the maximum (Add) and the minimum
+// (Sub), the first of equal values, when the pixel is not grey.
+template <int Mode>
+[[gnu::always_inline]] inline void Moved(const V32u8& x, const V32u8& y, const V32u8& z, int j,
+                                         V32u8& add, V32u8& sub) {
+  if constexpr (Mode == AdjustBrightness) {
+    add = ~V32u8{};
+  } else if constexpr (Mode == AdjustColorStretch) {
+    const V32u8 grey = Mask<V32u8>(x == y) & Mask<V32u8>(x == z);
+    add = FirstOf(x, y, z, Max(x, Max(y, z)), j) & ~grey;
+    sub = FirstOf(x, y, z, Min(x, Min(y, z)), j) & ~grey;
+  } else if constexpr (Mode == AdjustMaximum) {
+    add = ~(AtLeast(y, x) | AtLeast(z, x));  // above both others
+  } else if constexpr (Mode == AdjustMinimum) {
+    add = ~(AtLeast(x, y) | AtLeast(x, z));  // below both others
+  } else {
+    // Between the two others, which differ from it.
+    add = ~(AtLeast(y, x) | AtLeast(x, z)) | ~(AtLeast(x, y) | AtLeast(z, x));
+  }
+}
+
+template <bool W, int Mode, bool kFromMax>
+[[gnu::always_inline]] inline void AdjustBlock(const TLanes& L, const std::uint8_t* p,
+                                               std::uint8_t* out) {
+  const auto vector = [&](auto jTag) __attribute__((always_inline)) {
+    constexpr int j = decltype(jTag)::value;
+    const std::uint8_t* pj = p + 32 * j;
+    const V32u8 x = Load<V32u8>(pj);
+    V32u8 add{}, sub{};
+    if constexpr (Mode == AdjustBrightness) {
+      Moved<Mode>(x, x, x, j, add, sub);
+    } else {
+      Moved<Mode>(x, NextChannel(pj, j), ChannelAfter(pj, j), j, add, sub);
+    }
+    if constexpr (kFromMax) {
+      V32u8 up, down;
+      if constexpr (Mode == AdjustColorStretch) {
+        up = (L.HalfAddUp.v[j] & add) | (L.HalfSubUp.v[j] & sub);
+        down = (L.HalfAddDown.v[j] & add) | (L.HalfSubDown.v[j] & sub);
+      } else {
+        up = L.AddUp.v[j] & add;
+        down = L.AddDown.v[j] & add;
+      }
+      // Below 0 and above 255 every limit is passed anyway.
+      const V32u8 v = SatSub(SatAdd(x, up), down);
+      return V32u8(Min(Max(v, L.Lo.v[j]), L.Hi.v[j]) & L.Valid.v[j]);
+    } else {
+      const auto half = [&](auto h) __attribute__((always_inline)) {
+        constexpr int H = decltype(h)::value;
+        const V16i16 v = Half<H>(x);
+        // v A = Hi 2^15 + (low 15 bits of v A0), Hi = v A1 + floor(v A0 / 2^15).
+        const V16u16 a0 = Mask<V16u16>(L.A0.v[j][H]);
+        const V16i16 hi =
+            v * L.A1.v[j][H] + Mask<V16i16>(MulHiU<W>(Mask<V16u16>(v + v), a0));
+        V16i16 step;
+        if constexpr (Mode == AdjustColorStretch) {
+          // floor(v A / 2^23), and floor(-floor(v A / 2) / 2^22): the latter is -Hi / 2^8
+          // floored when floor(v A / 2) is a multiple of 2^14, else (-Hi - 1) / 2^8 floored.
+          const V16i16 halfAdd = hi >> 8;
+          const V16i16 exact =
+              Mask<V16i16>((Mask<V16u16>(v) * a0 & 0x7FFE) == 0);
+          const V16i16 halfSub = Sel(exact, V16i16(-hi), V16i16(~hi)) >> 8;
+          step = (halfAdd & HalfMask<H>(add)) | (halfSub & HalfMask<H>(sub));
+        } else {
+          step = (hi >> 7) & HalfMask<H>(add);
+        }
+        return V16i16(Min(Max(V16i16(v + step), L.Lo16.v[j][H]), L.Hi16.v[j][H]) &
+                      L.Valid16.v[j][H]);
+      };
+      return Join(half(std::integral_constant<int, 0>{}), half(std::integral_constant<int, 1>{}));
+    }
+  };
+  const V32u8 r0 = vector(std::integral_constant<int, 0>{});
+  const V32u8 r1 = vector(std::integral_constant<int, 1>{});
+  const V32u8 r2 = vector(std::integral_constant<int, 2>{});
+  std::memcpy(out, &r0, sizeof r0);
+  std::memcpy(out + 32, &r1, sizeof r1);
+  std::memcpy(out + 64, &r2, sizeof r2);
+}
+
+template <bool W, int Mode, bool kFromMax>
+[[gnu::always_inline]] inline void AdjustBytes(const TLanes& L, const std::uint8_t* p,
+                                               std::uint8_t* out, int bytes) {
+  const auto staged = [&](int at, int count) __attribute__((always_inline)) {
+    std::uint8_t sp[kBlock + 2 * kReach] = {}, so[kBlock];
+    std::memcpy(sp + kReach, p + at, static_cast<std::size_t>(count));
+    AdjustBlock<W, Mode, kFromMax>(L, sp + kReach, so);
+    std::memcpy(out + at, so, static_cast<std::size_t>(count));
+  };
+  int at = std::min(bytes, kBlock);
+  if (at > 0) staged(0, at);
+  for (; at + kBlock + kReach <= bytes; at += kBlock) AdjustBlock<W, Mode, kFromMax>(L, p + at, out + at);
+  for (; at < bytes; at += kBlock) staged(at, std::min(kBlock, bytes - at));
+}
+
+template <bool W>
+[[gnu::always_inline]] inline void AdjustRow(const TLanes& L, const std::uint8_t* src,
+                                             std::uint8_t* dst, int width) {
+  const int bytes = 3 * width;
+  const auto run = [&](auto mode) __attribute__((always_inline)) {
+    constexpr int kMode = decltype(mode)::value;
+    if (L.FromMax)
+      AdjustBytes<W, kMode, true>(L, src, dst, bytes);
+    else
+      AdjustBytes<W, kMode, false>(L, src, dst, bytes);
+  };
+  switch (L.Mode) {
+    case AdjustBrightness: run(std::integral_constant<int, AdjustBrightness>{}); break;
+    case AdjustColorStretch: run(std::integral_constant<int, AdjustColorStretch>{}); break;
+    case AdjustMaximum: run(std::integral_constant<int, AdjustMaximum>{}); break;
+    case AdjustMedium: run(std::integral_constant<int, AdjustMedium>{}); break;
+    default: run(std::integral_constant<int, AdjustMinimum>{}); break;
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void AdjustRowWide(const TLanes& L, const std::uint8_t* src,
+                                                    std::uint8_t* dst, int width) {
+  AdjustRow<true>(L, src, dst, width);
+}
+#endif
+
+void AdjustRowBaseline(const TLanes& L, const std::uint8_t* src, std::uint8_t* dst, int width) {
+  AdjustRow<false>(L, src, dst, width);
 }
 
 }  // namespace
@@ -50,7 +344,7 @@ TAdjustParams TAdjustParams::FromPercents(int mode, bool fromMax, int red, int g
 
 TAdjuster::TAdjuster(const TAdjustParams& params, const std::array<std::uint8_t, 3>& low,
                      const std::array<std::uint8_t, 3>& high)
-    : mode_(params.AdjustMode), low_(low), high_(high), fromMax_(params.AdjustFromMax) {
+    : mode_(params.AdjustMode), low_(low), high_(high) {
   for (std::size_t k = 0; k < 3; ++k) {
     for (int v = 0; v < 256; ++v) {
       const std::int64_t base = params.AdjustFromMax ? 255 : v;
@@ -62,25 +356,47 @@ TAdjuster::TAdjuster(const TAdjustParams& params, const std::array<std::uint8_t,
       brightness_[k][i] = ClampToLimits(v + add_[k][i], low_[k], high_[k]);
     }
   }
-  for (std::size_t j = 0; j < 24; ++j) {
-    const std::size_t k = j % 3;
-    amountPattern_[j] = params.AdjustAmount[k];
-    deltaPattern_[j] = add_[k][255];
-    // Crossed limits give 0, as ClampToLimits does.
-    const bool crossed = low_[k] >= high_[k];
-    lowPattern_[j] = crossed ? 0 : low_[k];
-    highPattern_[j] = crossed ? 0 : high_[k];
+  // The kernels' 16-bit steps hold for amounts up to 100 %.
+  bool fits = mode_ >= AdjustBrightness && mode_ <= AdjustMinimum;
+  for (const std::int32_t a : params.AdjustAmount)
+    fits = fits && a >= -TransparencyScale && a <= TransparencyScale;
+  if (!fits) return;
+  auto L = std::make_shared<TLanes>();
+  L->Mode = mode_;
+  L->FromMax = params.AdjustFromMax;
+  std::array<int, 3> lo{}, hi{}, valid{}, a1{}, a0{};
+  std::array<int, 3> addUp{}, addDown{}, halfAddUp{}, halfAddDown{}, halfSubUp{}, halfSubDown{};
+  const auto split = [](int step, int& up, int& down) {
+    up = std::max(step, 0);
+    down = std::max(-step, 0);
+  };
+  for (std::size_t k = 0; k < 3; ++k) {
+    lo[k] = low_[k];
+    hi[k] = high_[k];
+    valid[k] = low_[k] < high_[k] ? -1 : 0;
+    const std::int32_t a = params.AdjustAmount[k];
+    a1[k] = a >> 15;
+    a0[k] = a & 0x7FFF;
+    // From 255 the tables hold one value per channel.
+    split(add_[k][0], addUp[k], addDown[k]);
+    split(halfAdd_[k][0], halfAddUp[k], halfAddDown[k]);
+    split(halfSub_[k][0], halfSubUp[k], halfSubDown[k]);
   }
-  for (std::size_t j = 0; j < 48; ++j) {
-    const std::size_t k = j % 3;
-    const int d = add_[k][255];
-    floor_[j] = static_cast<std::uint8_t>(std::max(0, -d));
-    ceiling_[j] = static_cast<std::uint8_t>(std::min(255, 255 - d));
-    step_[j] = static_cast<std::uint8_t>(d & 255);
-    const bool crossed = low_[k] >= high_[k];
-    low48_[j] = crossed ? 0 : low_[k];
-    high48_[j] = crossed ? 0 : high_[k];
-  }
+  L->Lo = BytePattern(lo);
+  L->Hi = BytePattern(hi);
+  L->Valid = BytePattern(valid);
+  L->Lo16 = WordPattern(lo);
+  L->Hi16 = WordPattern(hi);
+  L->Valid16 = WordPattern(valid);
+  L->AddUp = BytePattern(addUp);
+  L->AddDown = BytePattern(addDown);
+  L->HalfAddUp = BytePattern(halfAddUp);
+  L->HalfAddDown = BytePattern(halfAddDown);
+  L->HalfSubUp = BytePattern(halfSubUp);
+  L->HalfSubDown = BytePattern(halfSubDown);
+  L->A1 = WordPattern(a1);
+  L->A0 = WordPattern(a0);
+  lanes_ = std::move(L);
 }
 
 void TAdjuster::Color(const std::uint8_t* p, std::uint8_t* q) const {
@@ -130,77 +446,18 @@ void TAdjuster::Color(const std::uint8_t* p, std::uint8_t* q) const {
 }
 
 void TAdjuster::Row(const std::uint8_t* src, std::uint8_t* dst, int width) const {
-  const int n = 3 * width;
-  if (mode_ == AdjustBrightness) {
-    int i = 0;
-    if (fromMax_) {
-      // Held in registers: the byte stores below could otherwise alias the tables.
-      V16u8 f[3], c[3], d[3], lo[3], hi[3];
-      bool limited = false;
-      for (int part = 0; part < 3; ++part) {
-        const std::size_t at = 16 * static_cast<std::size_t>(part);
-        f[part] = Load<V16u8>(floor_.data() + at);
-        c[part] = Load<V16u8>(ceiling_.data() + at);
-        d[part] = Load<V16u8>(step_.data() + at);
-        lo[part] = Load<V16u8>(low48_.data() + at);
-        hi[part] = Load<V16u8>(high48_.data() + at);
-      }
-      for (std::size_t k = 0; k < 3; ++k) limited |= low_[k] != 0 || high_[k] != 255;
-      for (; i + 48 <= n; i += 48) {
-        for (int part = 0; part < 3; ++part) {
-          V16u8 v = Load<V16u8>(src + i + 16 * part);
-          v = v < f[part] ? f[part] : v;
-          v = v > c[part] ? c[part] : v;
-          v += d[part];
-          if (limited) {
-            v = v < lo[part] ? lo[part] : v;
-            v = v > hi[part] ? hi[part] : v;
-          }
-          std::memcpy(dst + i + 16 * part, &v, sizeof v);
-        }
-      }
-    }
-    for (; i + 24 <= n; i += 24) {
-      for (int part = 0; part < 3; ++part) {
-        const int at = 8 * part;
-        const V8u8 bytes = Load<V8u8>(src + i + at);
-        const V8i16 x = __builtin_convertvector(bytes, V8i16);
-        V8i16 r;
-        if (fromMax_) {
-          r = x + Load<V8i16>(deltaPattern_.data() + at);
-        } else {
-          // At most 255 times 2^22 in magnitude: the product fits 32 bits.
-          V4i16 d[2];
-          for (int h = 0; h < 2; ++h) {
-            const V4i32 a = __builtin_convertvector(Load<V4u8>(src + i + at + 4 * h), V4i32) *
-                            Load<V4i32>(amountPattern_.data() + at + 4 * h);
-            d[h] = __builtin_convertvector(a >> TransparencyShift, V4i16);
-          }
-          r = x + Load<V8i16>(d);
-        }
-        const V8i16 lo = Load<V8i16>(lowPattern_.data() + at);
-        const V8i16 hi = Load<V8i16>(highPattern_.data() + at);
-        r = r < lo ? lo : r;
-        r = r > hi ? hi : r;
-        const V8u8 out = __builtin_convertvector(r, V8u8);
-        std::memcpy(dst + i + at, &out, sizeof out);
-      }
-    }
-    src += i;
-    dst += i;
-    const int rest = n - i;
-    const std::uint8_t* b = brightness_[0].data();
-    const std::uint8_t* g = brightness_[1].data();
-    const std::uint8_t* r = brightness_[2].data();
-    // 24 bytes are a whole number of pixels: the rest starts at blue.
-    for (int j = 0; j < rest; j += 3) {
-      dst[j] = b[src[j]];
-      dst[j + 1] = g[src[j + 1]];
-      dst[j + 2] = r[src[j + 2]];
-    }
+  if (width <= 0) return;
+  if (!lanes_) {
+    for (int i = 0; i < 3 * width; i += 3) Color(src + i, dst + i);
     return;
   }
-  for (int i = 0; i < n; i += 3) Color(src + i, dst + i);
+#if defined(__x86_64__)
+  if (WideRowKernels()) {
+    AdjustRowWide(*lanes_, src, dst, width);
+    return;
+  }
+#endif
+  AdjustRowBaseline(*lanes_, src, dst, width);
 }
 
 TColorRecord AdjustColor(const TAdjuster& adjuster, const std::uint8_t* p) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "app/EditorState.h"
 #include "base/Param.h"
@@ -47,8 +48,11 @@ class TAdjuster {
 
   // q := the adjusted pixel p, forced into the limits. q may equal p.
   void Color(const std::uint8_t* p, std::uint8_t* q) const;
-  // A row of `width` pixels.
+  // A row of `width` pixels; dst does not overlap src.
   void Row(const std::uint8_t* src, std::uint8_t* dst, int width) const;
+
+  // The row kernels' settings, laid out over the bytes of a block of pixels.
+  struct TLanes;
 
  private:
   int mode_;
@@ -57,14 +61,8 @@ class TAdjuster {
   std::array<std::array<std::int16_t, 256>, 3> halfAdd_{};  // floor((A >> 1) / 2^22)
   std::array<std::array<std::int16_t, 256>, 3> halfSub_{};  // floor(-(A >> 1) / 2^22)
   std::array<std::array<std::uint8_t, 256>, 3> brightness_{};  // mode 1, limits included
-  // Mode 1 on 24 bytes (8 pixels) at a time: per-byte amount, delta and limits in pixel order.
-  bool fromMax_;
-  std::array<std::int32_t, 24> amountPattern_{};
-  std::array<std::int16_t, 24> deltaPattern_{};  // from 255
-  std::array<std::int16_t, 24> lowPattern_{}, highPattern_{};
-  // From 255 the step is one constant per channel: 48 bytes (16 pixels) at a time in bytes,
-  // v forced into [floor, ceiling] so that adding the step (modulo 256) cannot wrap.
-  std::array<std::uint8_t, 48> floor_{}, ceiling_{}, step_{}, low48_{}, high48_{};
+  // Null for modes outside 1..5 and amounts beyond 100 %: the rows then go pixel by pixel.
+  std::shared_ptr<const TLanes> lanes_;
 };
 
 // The colour record of one adjusted pixel (Factor 1).

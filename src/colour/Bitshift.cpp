@@ -9,6 +9,10 @@
 #include "app/Document.h"
 #include "base/Random.h"
 
+// 32-byte vectors cross no call: every helper that takes or gives one is inlined, so the ABI
+// that AVX would change never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace korvane {
 
 namespace {
@@ -16,9 +20,10 @@ namespace {
 template <int Op>
 using OpTag = std::integral_constant<int, Op>;
 
-// Calls f(OpTag<op>) once, so that row loops are compiled per operation.
+// Calls f(OpTag<op>) once, so that row loops are compiled per operation; inlined, so that a
+// kernel build's instruction set reaches the loops.
 template <class F>
-void WithOperation(int op, F&& f) {
+[[gnu::always_inline]] inline void WithOperation(int op, F&& f) {
   switch (op) {
     case 0: f(OpTag<0>{}); break;
     case 1: f(OpTag<1>{}); break;
@@ -174,28 +179,684 @@ std::int64_t Wrap(std::int64_t v, std::int64_t n) {
   return r < 0 ? r + n : r;
 }
 
-// One row: pixel x of `clean` combined with pixel x - offsetX (wrapped) of `source`.
-template <int Op>
-void CombineRow(const std::uint8_t* clean, const std::uint8_t* source, int width, int offsetX,
-                bool complement, int shift, const TCombineSettings& s, std::uint8_t* out,
-                float* factors) {
-  if constexpr (Op == ShiftNormal) {
-    // The result is the source itself: the row rotated by the offset.
-    const std::size_t head = 3 * static_cast<std::size_t>(offsetX);
-    const std::size_t rest = 3 * static_cast<std::size_t>(width) - head;
-    std::memcpy(out, source + rest, head);
-    std::memcpy(out + head, source, rest);
+// --- Row kernels ------------------------------------------------------------------------------
+//
+// A row is worked in blocks of 96 bytes, 32 pixels: three vectors of 32 bytes, after which every
+// per-channel setting repeats. Each byte lane computes its own channel of the result. What a
+// channel needs of the other two channels of its pixel it loads from 1 or 2 bytes before or
+// after it, so a block reads 2 bytes either side of its own; blocks at the ends of a row go
+// through a copy with margins. The kernels are built twice, for AVX2 (W) and for baseline x86-64,
+// from the same code; only a few helpers name an instruction of either.
+
+using V32u8 = std::uint8_t __attribute__((vector_size(32)));
+using V16u8 = std::uint8_t __attribute__((vector_size(16)));
+using V16i16 = std::int16_t __attribute__((vector_size(32)));
+using V16u16 = std::uint16_t __attribute__((vector_size(32)));
+using V8i16 = std::int16_t __attribute__((vector_size(16)));
+using V8i32 = std::int32_t __attribute__((vector_size(32)));
+using V8f = float __attribute__((vector_size(32)));
+using V4f = float __attribute__((vector_size(16)));
+using V16f = float __attribute__((vector_size(64)));
+using V16i32 = std::int32_t __attribute__((vector_size(64)));
+
+constexpr int kBlock = 96;
+constexpr int kBlockPixels = 32;
+constexpr int kReach = 2;
+
+#if defined(__x86_64__)
+// The AVX2 build. Declared before the helpers: GCC knows the AVX2 builtins from the first
+// function built for AVX2 on.
+__attribute__((target("avx2"))) void CombineRowWide(const TRowCombiner::TLanes& L,
+                                                     const std::uint8_t* p,
+                                                     const std::uint8_t* q, int width,
+                                                     std::uint8_t* out, float* factors);
+#endif
+
+template <class V>
+[[gnu::always_inline]] inline V Load(const std::uint8_t* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void Store(std::uint8_t* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V Min(const V& a, const V& b) {
+  return a < b ? a : b;
+}
+
+template <class V>
+[[gnu::always_inline]] inline V Max(const V& a, const V& b) {
+  return a > b ? a : b;
+}
+
+// m has all bits of a lane set or none.
+template <class V>
+[[gnu::always_inline]] inline V Sel(const V& m, const V& a, const V& b) {
+  return (a & m) | (b & ~m);
+}
+
+// A vector's bits as another type of the same size (comparisons give signed lanes).
+template <class V, class M>
+[[gnu::always_inline]] inline V Mask(const M& m) {
+  V v;
+  static_assert(sizeof v == sizeof m);
+  std::memcpy(&v, &m, sizeof v);
+  return v;
+}
+
+// a >= b for unsigned bytes, as a mask: the instruction sets have no unsigned comparison, but a
+// maximum and an equality.
+[[gnu::always_inline]] inline V32u8 AtLeast(const V32u8& a, const V32u8& b) {
+  return Mask<V32u8>(Max(a, b) == a);
+}
+
+[[gnu::always_inline]] inline V32u8 SatAdd(const V32u8& a, const V32u8& b) {
+  return a + Min(b, V32u8(~a));
+}
+
+// The even (H 0) or odd (H 1) bytes of 32 as 16-bit lanes, and 16-bit lanes of 0..255 back.
+template <int H>
+[[gnu::always_inline]] inline V16i16 Half(const V32u8& v) {
+  if constexpr (H == 0) return Mask<V16i16>(v) & 0xFF;
+  return Mask<V16i16>(Mask<V16u16>(v) >> 8);
+}
+
+[[gnu::always_inline]] inline V32u8 Join(const V16i16& even, const V16i16& odd) {
+  return Mask<V32u8>(Mask<V16u16>(even) | (Mask<V16u16>(odd) << 8));
+}
+
+// The high 16 bits of the unsigned 32-bit products.
+template <bool W>
+[[gnu::always_inline]] inline V16u16 MulHiU(const V16u16& ua, const V16u16& ub) {
+  const V16i16 a = Mask<V16i16>(ua), b = Mask<V16i16>(ub);
+#if defined(__x86_64__)
+  if constexpr (W) {
+    return Mask<V16u16>(__builtin_ia32_pmulhuw256(a, b));
   } else {
-    int sx = offsetX == 0 ? 0 : width - offsetX;
+    const V8i16 a0 = __builtin_shufflevector(a, a, 0, 1, 2, 3, 4, 5, 6, 7);
+    const V8i16 a1 = __builtin_shufflevector(a, a, 8, 9, 10, 11, 12, 13, 14, 15);
+    const V8i16 b0 = __builtin_shufflevector(b, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    const V8i16 b1 = __builtin_shufflevector(b, b, 8, 9, 10, 11, 12, 13, 14, 15);
+    const V8i16 r0 = __builtin_ia32_pmulhuw128(a0, b0);
+    const V8i16 r1 = __builtin_ia32_pmulhuw128(a1, b1);
+    return Mask<V16u16>(
+        __builtin_shufflevector(r0, r1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  }
+#else
+  V16u16 r;
+  for (int i = 0; i < 16; ++i)
+    r[i] = static_cast<std::uint16_t>((std::uint32_t{ua[i]} * ub[i]) >> 16);
+  return r;
+#endif
+}
+
+template <bool W>
+[[gnu::always_inline]] inline V8f Sqrt(const V8f& v) {
+#if defined(__x86_64__)
+  if constexpr (W) {
+    return __builtin_ia32_sqrtps256(v);
+  } else {
+    const V4f r0 = __builtin_ia32_sqrtps(__builtin_shufflevector(v, v, 0, 1, 2, 3));
+    const V4f r1 = __builtin_ia32_sqrtps(__builtin_shufflevector(v, v, 4, 5, 6, 7));
+    return __builtin_shufflevector(r0, r1, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+#else
+  V8f r;
+  for (int i = 0; i < 8; ++i) r[i] = std::sqrt(v[i]);
+  return r;
+#endif
+}
+
+// floor(n / d) and n mod d for 0 <= n < 2^16 with a quotient below 2^15, 1 <= d < 2^15 and
+// m = floor(65535 / d): the estimate floor(n m / 2^16) is the quotient or one less, so the
+// remainder of the estimate is below 2 d.
+template <bool W>
+[[gnu::always_inline]] inline V16i16 DivSmall(const V16i16& n, const V16i16& d, const V16i16& m) {
+  const V16u16 q = MulHiU<W>(Mask<V16u16>(n), Mask<V16u16>(m));
+  const V16i16 r = Mask<V16i16>(Mask<V16u16>(n) - q * Mask<V16u16>(d));
+  return Mask<V16i16>(q) - Mask<V16i16>(r >= d);
+}
+
+template <bool W>
+[[gnu::always_inline]] inline V16i16 ModSmall(const V16i16& n, const V16i16& d, const V16i16& m) {
+  const V16u16 q = MulHiU<W>(Mask<V16u16>(n), Mask<V16u16>(m));
+  const V16i16 r = Mask<V16i16>(Mask<V16u16>(n) - q * Mask<V16u16>(d));
+  return r - (Mask<V16i16>(r >= d) & d);
+}
+
+// A per-channel setting laid out over a block: bytes of vector j, or 16-bit lanes of the even
+// (h 0) or odd (h 1) bytes of vector j. Vector j starts at channel (32 j) mod 3.
+struct TBytes {
+  V32u8 v[3];
+};
+struct TWords {
+  V16i16 v[3][2];
+};
+
+TBytes BytePattern(const std::array<int, 3>& channel) {
+  TBytes t{};
+  for (int j = 0; j < 3; ++j)
+    for (int l = 0; l < 32; ++l)
+      t.v[j][l] = static_cast<std::uint8_t>(channel[static_cast<std::size_t>((32 * j + l) % 3)]);
+  return t;
+}
+
+TWords WordPattern(const std::array<int, 3>& channel) {
+  TWords t{};
+  for (int j = 0; j < 3; ++j)
+    for (int h = 0; h < 2; ++h)
+      for (int l = 0; l < 16; ++l)
+        t.v[j][h][l] = static_cast<std::int16_t>(
+            channel[static_cast<std::size_t>((32 * j + 2 * l + h) % 3)]);
+  return t;
+}
+
+// Lanes of channel 0 and of channel 2: where the next channel of the pixel lies 2 bytes back
+// rather than 1 ahead, and where the one after it lies 2 ahead rather than 1 back.
+const TBytes kChannel0 = BytePattern({255, 0, 0});
+const TBytes kChannel2 = BytePattern({0, 0, 255});
+
+// Channels (k + 1) mod 3 and (k + 2) mod 3 of the pixel, for every lane k of the vector at p.
+[[gnu::always_inline]] inline V32u8 NextChannel(const std::uint8_t* p, int j) {
+  return Sel(kChannel2.v[j], Load<V32u8>(p - 2), Load<V32u8>(p + 1));
+}
+[[gnu::always_inline]] inline V32u8 ChannelAfter(const std::uint8_t* p, int j) {
+  return Sel(kChannel0.v[j], Load<V32u8>(p + 2), Load<V32u8>(p - 1));
+}
+
+// Whether lane k holds the first of the pixel's channels that equal `best` (its largest or
+// smallest), y and z being its next channels: z comes before k from channel 1 on, y at 2.
+[[gnu::always_inline]] inline V32u8 FirstOf(const V32u8& c, const V32u8& y, const V32u8& z,
+                                            const V32u8& best, int j) {
+  const V32u8 earlier = (Mask<V32u8>(y == best) & kChannel2.v[j]) |
+                        (Mask<V32u8>(z == best) & ~kChannel0.v[j]);
+  return Mask<V32u8>(c == best) & ~earlier;
+}
+
+}  // namespace
+
+struct TRowCombiner::TLanes {
+  int Op = -1;  // -1: the pixel as prepared
+  bool Complement = false;
+  int Shift = 0;
+  TCombineSettings Settings;
+  bool Prepare = false;     // complement or a shift
+  bool WrapOnce = false;    // cADD, cSUB: no value lies two spans beyond the limits
+  bool BumpDivides = false;
+  bool PerPixel = false;    // Bump multipliers beyond the 16-bit lanes
+
+  V32u8 Flip{}, Keep{};
+  int Left = 0, Right = 0;
+  std::array<std::uint8_t, 256> Prepared{};  // the byte as the operations see it
+
+  TBytes Lo{}, Hi{}, Valid{};
+  TWords Lo16{}, Hi16{}, Valid16{};
+  TWords WrapD{}, WrapM{};          // cADD, cSUB: hi - lo (1 when crossed), 65535 / it
+  TWords WrapOver{}, WrapUnder{};   // the values beyond which a second span comes off or on
+  TWords DivD{}, DivM{}, DivCap{};  // Multiply: divisor, 65535 / it, 256 divisor - 1
+  TWords Back16{};                  // Bump
+  V16i16 BumpMul{}, BumpDiv{}, BumpDivM{};
+
+  bool HasColour = false;
+  std::array<std::uint8_t, 3> Colour{};
+  // The colour over a block with 2 bytes either side, and its next channels for every lane.
+  std::array<std::uint8_t, kBlock + 2 * kReach> ColourRow{};
+  TBytes C{}, CY{}, CZ{};
+  TBytes CMax{}, CMin{}, CIsMax{}, CIsMin{};  // MinMax: its extremes and where they are
+  TWords ModD{}, ModM{};            // Modulo by the colour
+  float ColourSquares = 0.0f;
+  std::array<float, 256> Intensity{};
+};
+
+namespace {
+
+using TLanes = TRowCombiner::TLanes;
+
+[[gnu::always_inline]] inline V32u8 Prep(const TLanes& L, const V32u8& v, bool prepare) {
+  if (!prepare) return v;
+  V16u16 w = Mask<V16u16>(v ^ L.Flip);
+  w = (w << L.Left) >> L.Right;
+  return Mask<V32u8>(w) & L.Keep;
+}
+
+[[gnu::always_inline]] inline V32u8 Clamp(const TLanes& L, const V32u8& v, int j) {
+  return Min(Max(v, L.Lo.v[j]), L.Hi.v[j]) & L.Valid.v[j];
+}
+
+template <int H>
+[[gnu::always_inline]] inline V16i16 Clamp16(const TLanes& L, const V16i16& v, int j) {
+  return Min(Max(v, L.Lo16.v[j][H]), L.Hi16.v[j][H]) & L.Valid16.v[j][H];
+}
+
+// The even and the odd bytes of the vector through f(H), each giving 0..255, then back to bytes.
+template <class F>
+[[gnu::always_inline]] inline V32u8 ByHalves(F&& f) {
+  return Join(f(std::integral_constant<int, 0>{}), f(std::integral_constant<int, 1>{}));
+}
+
+// The block's 96 bytes of result: p the pixels, q the colours (with one colour, its row in the
+// lanes: `constant`). Everything is loaded before anything is stored.
+template <bool W, int Op>
+[[gnu::always_inline]] inline void CombineBlock(const TLanes& L, const std::uint8_t* p,
+                                                const std::uint8_t* q, std::uint8_t* out,
+                                                bool constant, bool prepare) {
+  const auto vector = [&](auto jTag) __attribute__((always_inline)) {
+    constexpr int j = decltype(jTag)::value;
+    const std::uint8_t* pj = p + 32 * j;
+    const std::uint8_t* qj = q + 32 * j;
+    const V32u8 x = Prep(L, Load<V32u8>(pj), prepare);
+    const V32u8 c = Load<V32u8>(qj);
+    const auto pixelNext = [&]() __attribute__((always_inline)) {
+      return Prep(L, NextChannel(pj, j), prepare);
+    };
+    const auto pixelAfter = [&]() __attribute__((always_inline)) {
+      return Prep(L, ChannelAfter(pj, j), prepare);
+    };
+    const auto colourNext = [&]() __attribute__((always_inline)) {
+      return constant ? L.CY.v[j] : NextChannel(qj, j);
+    };
+    const auto colourAfter = [&]() __attribute__((always_inline)) {
+      return constant ? L.CZ.v[j] : ChannelAfter(qj, j);
+    };
+    if constexpr (Op == ShiftNormal || Op == ShiftIntensity) {
+      return c;
+    } else if constexpr (Op == ShiftXor) {
+      return V32u8(x ^ c);
+    } else if constexpr (Op == ShiftAnd) {
+      return V32u8(x & c);
+    } else if constexpr (Op == ShiftOr) {
+      return V32u8(x | c);
+    } else if constexpr (Op == ShiftAdd) {
+      return Clamp(L, SatAdd(x, c), j);
+    } else if constexpr (Op == ShiftSub) {
+      return Clamp(L, V32u8(Max(x, c) - Min(x, c)), j);
+    } else if constexpr (Op == ShiftCAdd || Op == ShiftCSub) {
+      return ByHalves([&](auto h) __attribute__((always_inline)) {
+        constexpr int H = decltype(h)::value;
+        const V16i16 v = Op == ShiftCAdd ? Half<H>(c) + Half<H>(x) : Half<H>(x) - Half<H>(c);
+        const V16i16 lo = L.Lo16.v[j][H], hi = L.Hi16.v[j][H], d = L.WrapD.v[j][H];
+        V16i16 w;
+        if (L.WrapOnce) {
+          // One span off above the limits, two beyond the second threshold; on below.
+          const V16i16 off = (Mask<V16i16>(v > hi) & d) + (Mask<V16i16>(v > L.WrapOver.v[j][H]) & d);
+          const V16i16 on = (Mask<V16i16>(v < lo) & d) + (Mask<V16i16>(v < L.WrapUnder.v[j][H]) & d);
+          w = v - off + on;
+        } else {
+          const V16i16 m = L.WrapM.v[j][H], zero{};
+          const V16i16 above = lo + ModSmall<W>(Max(V16i16(v - hi), zero), d, m);
+          const V16i16 below = hi - ModSmall<W>(Max(V16i16(lo - v), zero), d, m);
+          w = Sel(Mask<V16i16>(v > hi), above, Sel(Mask<V16i16>(v < lo), below, v));
+        }
+        return w & L.Valid16.v[j][H];
+      });
+    } else if constexpr (Op == ShiftHigher) {
+      return Max(x, c);
+    } else if constexpr (Op == ShiftLower) {
+      return Min(x, c);
+    } else if constexpr (Op == ShiftMean) {
+      return V32u8((x & c) + ((x ^ c) >> 1));
+    } else if constexpr (Op == ShiftMinMax) {
+      const V32u8 xy = pixelNext(), xz = pixelAfter();
+      const V32u8 wMax = Max(x, Max(xy, xz)), wMin = Min(x, Min(xy, xz));
+      V32u8 cMax, cMin, isMax, isMin;
+      if (constant) {
+        cMax = L.CMax.v[j];
+        cMin = L.CMin.v[j];
+        isMax = L.CIsMax.v[j];
+        isMin = L.CIsMin.v[j];
+      } else {
+        const V32u8 cy = colourNext(), cz = colourAfter();
+        cMax = Max(c, Max(cy, cz));
+        cMin = Min(c, Min(cy, cz));
+        isMax = FirstOf(c, cy, cz, cMax, j);
+        isMin = FirstOf(c, cy, cz, cMin, j);
+      }
+      const V32u8 take = (isMax & ~AtLeast(wMax, cMax)) | (isMin & ~AtLeast(cMin, wMin));
+      return Sel(take, c, x);
+    } else if constexpr (Op == ShiftSAdd || Op == ShiftSSub) {
+      const V32u8 lo = L.Lo.v[j], hi = L.Hi.v[j];
+      V32u8 v, over, under;
+      if constexpr (Op == ShiftSAdd) {
+        v = x + c;
+        const V32u8 inRange = AtLeast(v, x);  // no carry
+        over = ~inRange | ~AtLeast(hi, v);
+        under = inRange & ~AtLeast(v, lo);
+      } else {
+        v = x - c;
+        const V32u8 inRange = AtLeast(x, c);  // no borrow
+        under = ~inRange | ~AtLeast(v, lo);
+        over = inRange & ~AtLeast(hi, v);
+      }
+      return V32u8(Sel(over, lo, Sel(under, hi, v)) & L.Valid.v[j]);
+    } else if constexpr (Op == ShiftMultiply) {
+      return ByHalves([&](auto h) __attribute__((always_inline)) {
+        constexpr int H = decltype(h)::value;
+        const V16u16 n = Mask<V16u16>(Half<H>(x)) * Mask<V16u16>(Half<H>(c));  // up to 65025
+        // From 256 divisors on the result is above every limit.
+        const V16i16 capped = Mask<V16i16>(Min(n, Mask<V16u16>(L.DivCap.v[j][H])));
+        return Clamp16<H>(L, DivSmall<W>(capped, L.DivD.v[j][H], L.DivM.v[j][H]), j);
+      });
+    } else if constexpr (Op == ShiftModulo) {
+      return ByHalves([&](auto h) __attribute__((always_inline)) {
+        constexpr int H = decltype(h)::value;
+        const V16i16 w = Half<H>(x), cw = Half<H>(c);
+        V16i16 rest;
+        if (constant) {
+          rest = ModSmall<W>(w, L.ModD.v[j][H], L.ModM.v[j][H]);
+        } else {
+          // Quotients of bytes by bytes are exact in single precision.
+          const V16i16 d = Max(cw, V16i16{} + 1);
+          // Conversions one width at a time, which become single instructions.
+          const auto real = [](const V16i16& v) __attribute__((always_inline)) {
+            return __builtin_convertvector(__builtin_convertvector(v, V16i32), V16f);
+          };
+          const V16i32 quotient = __builtin_convertvector(real(w) / real(d), V16i32);
+          rest = w - __builtin_convertvector(quotient, V16i16) * d;
+        }
+        return Sel(Mask<V16i16>(cw == 0), w, Clamp16<H>(L, rest, j));
+      });
+    } else if constexpr (Op == ShiftCross) {
+      const V32u8 xy = pixelNext(), xz = pixelAfter();
+      const V32u8 cy = colourNext(), cz = colourAfter();
+      return ByHalves([&](auto h) __attribute__((always_inline)) {
+        constexpr int H = decltype(h)::value;
+        const auto product = [](const V16i16& u, const V16i16& v) __attribute__((always_inline)) {
+          return Mask<V16u16>(u) * Mask<V16u16>(v);  // up to 65025
+        };
+        const V16u16 a = product(Half<H>(xz), Half<H>(cy));
+        const V16u16 b = product(Half<H>(xy), Half<H>(cz));
+        const V16u16 v = a - Min(a, b);  // a - b, or 0 below: both clamp to the low limit
+        const V16i16 low = Mask<V16i16>(Min(v, Mask<V16u16>(L.Hi16.v[j][H])));
+        return Max(low, L.Lo16.v[j][H]) & L.Valid16.v[j][H];
+      });
+    } else if constexpr (Op == ShiftBump || Op == ShiftBumpColor) {
+      const V32u8 wLargest = Max(x, Max(pixelNext(), pixelAfter()));
+      const V32u8 cLargest = constant ? L.CMax.v[j] : Max(c, Max(colourNext(), colourAfter()));
+      return ByHalves([&](auto h) __attribute__((always_inline)) {
+        constexpr int H = decltype(h)::value;
+        const auto scale = [&](const V16i16& v) __attribute__((always_inline)) {
+          return L.BumpDivides ? DivSmall<W>(v, L.BumpDiv, L.BumpDivM) : V16i16(v * L.BumpMul);
+        };
+        const V16i16 base = Op == ShiftBump ? L.Back16.v[j][H] : Half<H>(x);
+        return Clamp16<H>(L, base + scale(Half<H>(wLargest)) - scale(Half<H>(cLargest)), j);
+      });
+    } else {
+      // Equalize and Burn keep the pixel (their factor comes apart), as unknown codes do.
+      return x;
+    }
+  };
+  const V32u8 r0 = vector(std::integral_constant<int, 0>{});
+  const V32u8 r1 = vector(std::integral_constant<int, 1>{});
+  const V32u8 r2 = vector(std::integral_constant<int, 2>{});
+  Store(out, r0);
+  Store(out + 32, r1);
+  Store(out + 64, r2);
+}
+
+// Random: the colour where the pixel's number is odd (take, 0 or 255 per byte), else the pixel.
+[[gnu::always_inline]] inline void RandomBlock(const TLanes& L, const std::uint8_t* p,
+                                               const std::uint8_t* q, const std::uint8_t* take,
+                                               std::uint8_t* out, bool prepare) {
+  for (int j = 0; j < 3; ++j) {
+    const V32u8 x = Prep(L, Load<V32u8>(p + 32 * j), prepare);
+    const V32u8 c = Load<V32u8>(q + 32 * j);
+    Store(out + 32 * j, Sel(Load<V32u8>(take + 32 * j), c, x));
+  }
+}
+
+// Runs block(p, q, out) over `bytes` bytes (whole pixels) of a row, the ends through copies;
+// q moves along with p, or stays on one block (a colour's row, with margins) when `constant`.
+template <class Block>
+[[gnu::always_inline]] inline void ForEachBlock(const std::uint8_t* p, const std::uint8_t* q,
+                                                bool constant, std::uint8_t* out, int bytes,
+                                                Block&& block) {
+  const auto staged = [&](int at, int count) __attribute__((always_inline)) {
+    std::uint8_t sp[kBlock + 2 * kReach] = {}, sq[kBlock + 2 * kReach] = {}, so[kBlock];
+    std::memcpy(sp + kReach, p + at, static_cast<std::size_t>(count));
+    if (!constant) std::memcpy(sq + kReach, q + at, static_cast<std::size_t>(count));
+    block(sp + kReach, constant ? q : sq + kReach, so);
+    std::memcpy(out + at, so, static_cast<std::size_t>(count));
+  };
+  int at = std::min(bytes, kBlock);
+  if (at > 0) staged(0, at);
+  for (; at + kBlock + kReach <= bytes; at += kBlock)
+    block(p + at, constant ? q : q + at, out + at);
+  for (; at < bytes; at += kBlock) staged(at, std::min(kBlock, bytes - at));
+}
+
+// The factors of Equalize and Burn from the prepared pixels (in out) and the colours, eight at a
+// time in single precision as CombineOf has them.
+template <bool W>
+[[gnu::always_inline]] inline void SquareRootFactors(const TLanes& L, const std::uint8_t* out,
+                                                     const std::uint8_t* q, int width,
+                                                     float* factors) {
+  const bool equalize = L.Op == ShiftEqualize;
+  for (int x0 = 0; x0 < width; x0 += 8) {
+    const int n = std::min(8, width - x0);
+    V8i32 sw{}, sc{};
+    for (int k = 0; k < n; ++k) {
+      const std::uint8_t* w = out + 3 * (x0 + k);
+      sw[k] = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+      if (q) {
+        const std::uint8_t* c = q + 3 * (x0 + k);
+        sc[k] = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+      }
+    }
+    const V8f fw = __builtin_convertvector(sw, V8f);
+    const V8f fc = q ? __builtin_convertvector(sc, V8f) : V8f{} + L.ColourSquares;
+    const V8f num = equalize ? fc : fw;
+    V8f den = equalize ? fw : fc;
+    const V8i32 none = den == 0.0f;
+    den = Mask<V8f>(Sel(none, Mask<V8i32>(V8f{} + 1.0f), Mask<V8i32>(den)));
+    const V8i32 root = Mask<V8i32>(Sqrt<W>(num / den)) & ~none;
+    float f[8];
+    std::memcpy(f, &root, sizeof f);
+    std::memcpy(factors + x0, f, sizeof(float) * static_cast<std::size_t>(n));
+  }
+}
+
+// q null: the lanes' colour.
+template <bool W, int Op>
+[[gnu::always_inline]] inline void CombineRowOf(const TLanes& L, const std::uint8_t* p,
+                                                const std::uint8_t* q, int width,
+                                                std::uint8_t* out, float* factors) {
+  const int bytes = 3 * width;
+  const bool constant = q == nullptr, prepare = L.Prepare;
+  const std::uint8_t* colours = constant ? L.ColourRow.data() + kReach : q;
+  if constexpr (Op == ShiftRandom) {
+    // One number per pixel, in order, a block at a time.
+    for (int x0 = 0; x0 < width; x0 += kBlockPixels) {
+      const int n = std::min(kBlockPixels, width - x0);
+      std::uint8_t take[kBlock] = {};
+      for (int k = 0; k < n; ++k)
+        std::memset(take + 3 * k, (RandomInt() & 1) != 0 ? 0xFF : 0, 3);
+      const std::uint8_t* pb = p + 3 * x0;
+      const std::uint8_t* qb = constant ? colours : colours + 3 * x0;
+      if (n == kBlockPixels) {
+        RandomBlock(L, pb, qb, take, out + 3 * x0, prepare);
+        continue;
+      }
+      std::uint8_t sp[kBlock] = {}, sq[kBlock] = {}, so[kBlock];
+      std::memcpy(sp, pb, 3 * static_cast<std::size_t>(n));
+      std::memcpy(sq, qb, 3 * static_cast<std::size_t>(n));
+      RandomBlock(L, sp, sq, take, so, prepare);
+      std::memcpy(out + 3 * x0, so, 3 * static_cast<std::size_t>(n));
+    }
+    return;
+  }
+  ForEachBlock(p, colours, constant, out, bytes,
+               [&](const std::uint8_t* bp, const std::uint8_t* bq, std::uint8_t* bo)
+                   __attribute__((always_inline)) {
+                     CombineBlock<W, Op>(L, bp, bq, bo, constant, prepare);
+                   });
+  if constexpr (Op == ShiftEqualize || Op == ShiftBurn) {
+    SquareRootFactors<W>(L, out, q, width, factors);
+  } else if constexpr (Op == ShiftIntensity) {
     for (int x = 0; x < width; ++x) {
-      int w[3];
-      Prepare(clean + 3 * x, complement, shift, w);
-      factors[x] = CombineOf<Op>(w, source + 3 * sx, s, out + 3 * x);
-      if (++sx == width) sx = 0;
+      const std::uint8_t* px = p + 3 * x;
+      factors[x] = L.Intensity[std::max({L.Prepared[px[0]], L.Prepared[px[1]],
+                                         L.Prepared[px[2]]})];
     }
   }
 }
 
+template <bool W>
+[[gnu::always_inline]] inline void CombineRow(const TLanes& L, const std::uint8_t* p,
+                                              const std::uint8_t* q, int width,
+                                              std::uint8_t* out, float* factors) {
+  WithOperation(L.Op, [&](auto op) __attribute__((always_inline)) {
+    CombineRowOf<W, decltype(op)::value>(L, p, q, width, out, factors);
+  });
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void CombineRowWide(const TLanes& L, const std::uint8_t* p,
+                                                     const std::uint8_t* q, int width,
+                                                     std::uint8_t* out, float* factors) {
+  CombineRow<true>(L, p, q, width, out, factors);
+}
+#endif
+
+void CombineRowBaseline(const TLanes& L, const std::uint8_t* p, const std::uint8_t* q, int width,
+                        std::uint8_t* out, float* factors) {
+  CombineRow<false>(L, p, q, width, out, factors);
+}
+
+std::unique_ptr<TLanes> MakeLanes(int operation, bool complement, int shift,
+                                  const TCombineSettings& s, const std::uint8_t* colour) {
+  auto L = std::make_unique<TLanes>();
+  L->Op = operation >= 0 && operation < kShiftOperationCount ? operation : -1;
+  L->Complement = complement;
+  L->Shift = kShiftBits.Clamp(shift);
+  L->Settings = s;
+  L->Prepare = complement || L->Shift != 0;
+  L->Left = std::max(L->Shift, 0);
+  L->Right = std::max(-L->Shift, 0);
+  const int keep = L->Left > 0 ? (0xFF << L->Left) & 0xFF : 0xFF >> L->Right;
+  for (int l = 0; l < 32; ++l) {
+    L->Flip[l] = complement ? 0xFF : 0;
+    L->Keep[l] = static_cast<std::uint8_t>(keep);
+  }
+  for (int v = 0; v < 256; ++v) {
+    const std::uint8_t b = static_cast<std::uint8_t>(v);
+    int w[3];
+    const std::uint8_t p[3] = {b, b, b};
+    Prepare(p, complement, L->Shift, w);
+    L->Prepared[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(w[0]);
+    L->Intensity[static_cast<std::size_t>(v)] = static_cast<float>(v) / 255.0f;
+  }
+
+  std::array<int, 3> lo{}, hi{}, valid{}, wrapD{}, wrapM{}, wrapOver{}, wrapUnder{}, divD{},
+      divM{}, divCap{}, back{};
+  L->WrapOnce = true;
+  for (std::size_t k = 0; k < 3; ++k) {
+    lo[k] = s.Low[k];
+    hi[k] = s.High[k];
+    const bool ordered = s.Low[k] < s.High[k];
+    valid[k] = ordered ? -1 : 0;
+    wrapD[k] = ordered ? hi[k] - lo[k] : 1;
+    wrapM[k] = 65535 / wrapD[k];
+    // A value that far beyond a limit has a second span taken off or added.
+    wrapOver[k] = 2 * hi[k] - lo[k] - 1;
+    wrapUnder[k] = 2 * lo[k] - hi[k] + 1;
+    // Within twice the span beyond the limits one span does: the largest overshoot is known.
+    if (ordered) {
+      const bool add = L->Op == ShiftCAdd;
+      const int over = (add ? 510 : 255) - hi[k], under = lo[k] + (add ? 0 : 255);
+      L->WrapOnce = L->WrapOnce && over < 2 * wrapD[k] && under < 2 * wrapD[k];
+    }
+    divD[k] = s.Div[k] == 0 ? 1 : s.Div[k];
+    divM[k] = 65535 / divD[k];
+    divCap[k] = 256 * divD[k] - 1;
+    back[k] = s.Back[k];
+  }
+  L->Lo = BytePattern(lo);
+  L->Hi = BytePattern(hi);
+  L->Valid = BytePattern(valid);
+  L->Lo16 = WordPattern(lo);
+  L->Hi16 = WordPattern(hi);
+  L->Valid16 = WordPattern(valid);
+  L->WrapD = WordPattern(wrapD);
+  L->WrapM = WordPattern(wrapM);
+  L->WrapOver = WordPattern(wrapOver);
+  L->WrapUnder = WordPattern(wrapUnder);
+  L->DivD = WordPattern(divD);
+  L->DivM = WordPattern(divM);
+  L->DivCap = WordPattern(divCap);
+  L->Back16 = WordPattern(back);
+
+  // Bump scales by a multiplier or divides by its magnitude; beyond 127 the 16-bit lanes could
+  // overflow and the pixels go one by one.
+  const int m = s.BumpMultiplier == 0 ? 1 : s.BumpMultiplier;
+  const bool bump = L->Op == ShiftBump || L->Op == ShiftBumpColor;
+  const bool bumpFits = m >= -127 && m <= 127;
+  const int mul = m > 0 ? m : 1, div = m > 0 || !bumpFits ? 1 : -m;
+  L->BumpMul = WordPattern({mul, mul, mul}).v[0][0];
+  L->BumpDiv = WordPattern({div, div, div}).v[0][0];
+  L->BumpDivM = WordPattern({65535 / div, 65535 / div, 65535 / div}).v[0][0];
+  L->BumpDivides = div > 1;
+  L->PerPixel = bump && !bumpFits;
+
+  if (colour) {
+    L->HasColour = true;
+    std::array<int, 3> c{}, cy{}, cz{}, modD{}, modM{}, cMax{}, cMin{}, isMax{}, isMin{};
+    const int cv[3] = {colour[0], colour[1], colour[2]};
+    const int largest = std::max({cv[0], cv[1], cv[2]}), smallest = std::min({cv[0], cv[1], cv[2]});
+    const int maxAt = MaxIndex(cv), minAt = MinIndex(cv);
+    for (std::size_t k = 0; k < 3; ++k) {
+      L->Colour[k] = colour[k];
+      c[k] = colour[k];
+      cy[k] = colour[(k + 1) % 3];
+      cz[k] = colour[(k + 2) % 3];
+      modD[k] = colour[k] == 0 ? 1 : colour[k];
+      modM[k] = 65535 / modD[k];
+      cMax[k] = largest;
+      cMin[k] = smallest;
+      isMax[k] = static_cast<int>(k) == maxAt ? 255 : 0;
+      isMin[k] = static_cast<int>(k) == minAt ? 255 : 0;
+    }
+    for (std::size_t i = 0; i < L->ColourRow.size(); ++i)
+      L->ColourRow[i] = colour[(i + 3 - kReach) % 3];
+    L->C = BytePattern(c);
+    L->CY = BytePattern(cy);
+    L->CZ = BytePattern(cz);
+    L->CMax = BytePattern(cMax);
+    L->CMin = BytePattern(cMin);
+    L->CIsMax = BytePattern(isMax);
+    L->CIsMin = BytePattern(isMin);
+    L->ModD = WordPattern(modD);
+    L->ModM = WordPattern(modM);
+    L->ColourSquares = static_cast<float>(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  }
+  return L;
+}
+
+// One row of either kind; q null: the lanes' colour.
+void CombineLanesRow(const TLanes& L, const std::uint8_t* pixels, const std::uint8_t* q,
+                     int width, std::uint8_t* out, float* factors) {
+  if (width <= 0) return;
+  if (L.PerPixel) {
+    // The pixels one by one, as CombinePixel has them.
+    const TCombineFn fn = CombineFunction(L.Op);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* c = q ? q + 3 * x : L.Colour.data();
+      fn(pixels + 3 * x, c, L.Complement, L.Shift, L.Settings, out + 3 * x);
+    }
+    return;
+  }
+#if defined(__x86_64__)
+  if (WideRowKernels()) {
+    CombineRowWide(L, pixels, q, width, out, factors);
+    return;
+  }
+#endif
+  CombineRowBaseline(L, pixels, q, width, out, factors);
+}
 }  // namespace
 
 bool CombineUsesFactor(int operation) {
@@ -235,23 +896,32 @@ TColorRecord CombinePixel(const std::uint8_t* p, const std::uint8_t* c, int oper
   return r;
 }
 
+TRowCombiner::TRowCombiner(int operation, bool complement, int shift,
+                           const TCombineSettings& settings)
+    : lanes_(MakeLanes(operation, complement, shift, settings, nullptr)) {}
+
+TRowCombiner::TRowCombiner(int operation, bool complement, int shift,
+                           const TCombineSettings& settings, const std::uint8_t* colour)
+    : lanes_(MakeLanes(operation, complement, shift, settings, colour)) {}
+
+TRowCombiner::~TRowCombiner() = default;
+
+void TRowCombiner::Row(const std::uint8_t* pixels, const std::uint8_t* colours, int width,
+                       std::uint8_t* out, float* factors) const {
+  CombineLanesRow(*lanes_, pixels, colours, width, out, factors);
+}
+
+void TRowCombiner::RowWithColour(const std::uint8_t* pixels, int width, std::uint8_t* out,
+                                 float* factors) const {
+  CombineLanesRow(*lanes_, pixels, nullptr, width, out, factors);
+}
+
 void CombineRowWithColour(const std::uint8_t* pixels, int width, const std::uint8_t* colour,
                           int operation, bool complement, int shift,
                           const TCombineSettings& settings, std::uint8_t* out, float* factors) {
-  shift = kShiftBits.Clamp(shift);
-  WithOperation(operation, [&](auto op) {
-    constexpr int kOp = decltype(op)::value;
-    for (int x = 0; x < width; ++x) {
-      if constexpr (kOp == ShiftNormal) {
-        std::memcpy(out + 3 * x, colour, 3);  // the colour itself, whatever the pixel
-        factors[x] = 1.0f;
-      } else {
-        int w[3];
-        Prepare(pixels + 3 * x, complement, shift, w);
-        factors[x] = CombineOf<kOp>(w, colour, settings, out + 3 * x);
-      }
-    }
-  });
+  TRowCombiner(operation, complement, shift, settings, colour)
+      .RowWithColour(pixels, width, out, factors);
+  if (!CombineUsesFactor(operation)) std::fill(factors, factors + std::max(width, 0), 1.0f);
 }
 
 const std::uint8_t* ShiftSource(const TDocument& doc, int offsetX, int offsetY, int x, int row) {
@@ -270,19 +940,26 @@ TApplyOutcome ApplyShift(TDocument& doc, const TEditorState& editor, const TShif
   const std::ptrdiff_t stride = doc.RowStride();
   const int offsetX = static_cast<int>(Wrap(params.ShiftOffsetX, width));
   const int offsetY = static_cast<int>(Wrap(params.ShiftOffsetY, height));
-  const int shift = kShiftBits.Clamp(params.ShiftBits);
-  const bool complement = params.ShiftComplement;
   const int op = params.ShiftOperation;
+  const TRowCombiner combiner(op, params.ShiftComplement, params.ShiftBits, settings);
+  const std::size_t head = 3 * static_cast<std::size_t>(offsetX);
+  const std::size_t rest = 3 * static_cast<std::size_t>(width) - head;
   return ApplyImageRows(
       doc, editor, progress, CombineUsesFactor(op),
       [&](int row, const std::uint8_t* before, std::uint8_t* out, float* factors) {
         const int sourceRow = row - offsetY < 0 ? row - offsetY + height : row - offsetY;
         const std::uint8_t* source = before + sourceRow * stride;
         const std::uint8_t* here = before + row * stride;
-        WithOperation(op, [&](auto tag) {
-          CombineRow<decltype(tag)::value>(here, source, width, offsetX, complement, shift,
-                                           settings, out, factors);
-        });
+        if (op == ShiftNormal) {
+          // The result is the source itself: the row rotated by the offset.
+          std::memcpy(out, source + rest, head);
+          std::memcpy(out + head, source, rest);
+          return;
+        }
+        // Pixel x takes pixel x - offsetX of the source, wrapped: the first offsetX pixels from
+        // the end of the source row, the others from its start.
+        combiner.Row(here, source + rest, offsetX, out, factors);
+        combiner.Row(here + head, source, width - offsetX, out + head, factors + offsetX);
       });
 }
 

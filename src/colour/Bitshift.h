@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "colour/Adjust.h"
 
@@ -69,8 +70,37 @@ using TCombineFn = float (*)(const std::uint8_t* p, const std::uint8_t* c, bool 
 TCombineFn CombineFunction(int operation);
 // Whether the operation's result carries a factor other than 1 (Equalize, Burn, Intensity).
 bool CombineUsesFactor(int operation);
+// Whole rows combined by one operation, chosen with its settings once: the settings are laid out
+// per byte of a block of pixels, so that rows go through vector kernels that give CombinePixel's
+// bytes and factors exactly.
+class TRowCombiner {
+ public:
+  TRowCombiner(int operation, bool complement, int shift, const TCombineSettings& settings);
+  // With a colour for RowWithColour.
+  TRowCombiner(int operation, bool complement, int shift, const TCombineSettings& settings,
+               const std::uint8_t* colour);
+  ~TRowCombiner();
+  TRowCombiner(const TRowCombiner&) = delete;
+  TRowCombiner& operator=(const TRowCombiner&) = delete;
+
+  // Pixel x of `pixels` combined with pixel x of `colours`, for `width` pixels: 3 bytes each into
+  // out, which overlaps neither, and for the operations that use factors (CombineUsesFactor) the
+  // factor of each into factors; otherwise factors is left alone. Random draws one number per
+  // pixel, in order.
+  void Row(const std::uint8_t* pixels, const std::uint8_t* colours, int width, std::uint8_t* out,
+           float* factors) const;
+  // The same with the constructor's colour for every pixel.
+  void RowWithColour(const std::uint8_t* pixels, int width, std::uint8_t* out,
+                     float* factors) const;
+
+  struct TLanes;
+
+ private:
+  std::unique_ptr<TLanes> lanes_;
+};
+
 // Each of `width` pixels combined with one colour: 3 bytes per pixel into out and the factor of
-// each into factors (the operation chosen once for the row).
+// each into factors.
 void CombineRowWithColour(const std::uint8_t* pixels, int width, const std::uint8_t* colour,
                           int operation, bool complement, int shift,
                           const TCombineSettings& settings, std::uint8_t* out, float* factors);

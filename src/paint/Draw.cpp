@@ -83,13 +83,12 @@ TApplyOutcome ApplyDraw(TDocument& doc, const TEditorState& editor, const TDrawP
       params.ColourSource == DrawBackground ? editor.BackColor : editor.ForeColor;
   const int width = doc.ImageWidth();
   const std::ptrdiff_t stride = doc.RowStride();
-  const bool factors = CombineUsesFactor(params.DrawOperation);
+  const TRowCombiner combiner(params.DrawOperation, params.DrawComplement, params.DrawShift,
+                              settings, colour.PixelBytes.data());
   return ApplyImageRows(
-      doc, editor, progress, factors,
-      [&](int row, const std::uint8_t* before, std::uint8_t* out, float* factor) {
-        CombineRowWithColour(before + row * stride, width, colour.PixelBytes.data(),
-                             params.DrawOperation, params.DrawComplement, params.DrawShift,
-                             settings, out, factor);
+      doc, editor, progress, CombineUsesFactor(params.DrawOperation),
+      [&](int row, const std::uint8_t* before, std::uint8_t* out, float* factors) {
+        combiner.RowWithColour(before + row * stride, width, out, factors);
       });
 }
 

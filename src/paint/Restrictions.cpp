@@ -1,6 +1,7 @@
 #include "paint/Restrictions.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "app/EditorState.h"
 
@@ -43,6 +44,21 @@ bool HasByteShuffle() {
 #endif
 
 }  // namespace
+
+namespace {
+std::atomic<bool> g_baseline{false};
+}  // namespace
+
+void UseBaselineRowKernels(bool baseline) { g_baseline.store(baseline, std::memory_order_relaxed); }
+
+bool WideRowKernels() {
+#if defined(__GNUC__) && defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && !g_baseline.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
 
 int ClampRestrictType(int type) {
   return type >= kMinRestrictType && type <= kMaxRestrictType ? type : kDefaultRestrictType;

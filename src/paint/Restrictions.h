@@ -190,4 +190,11 @@ inline bool RestrictionTest(const TRestriction& r, const std::uint8_t* p) {
 // answers how many passed.
 int RestrictRow(const TRestriction& r, const std::uint8_t* row, int width, std::uint8_t* pass);
 
+// The row kernels of whole-image work (restriction rows, combining, adjusting, blending) are built
+// twice, for AVX2 and for baseline x86-64, with the same results; AVX2 runs where the processor
+// has it. UseBaselineRowKernels(true) runs the baseline build everywhere, so that tests can hold
+// the two against each other.
+void UseBaselineRowKernels(bool baseline);
+bool WideRowKernels();
+
 }  // namespace korvane

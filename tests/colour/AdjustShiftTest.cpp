@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/Document.h"
@@ -123,6 +124,114 @@ TEST(CombinePixel, RandomTakesEitherTheColourOrThePixel) {
     seen.insert(Of(r.PixelBytes.data()));
   }
   EXPECT_EQ(seen, (std::set<Px>{p, c}));
+}
+
+// --- TRowCombiner: the row kernels against CombinePixel --------------------------------------
+
+// Pixels that reach every path: random bytes, greys, two equal channels (ties for the first
+// largest or smallest), and the ends 0 and 255.
+std::vector<std::uint8_t> TrickyPixels(int width, std::uint64_t seed) {
+  RandomSeed(seed);
+  std::vector<std::uint8_t> v(3 * static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    std::uint8_t* p = v.data() + 3 * x;
+    for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(RandomInt());
+    switch (RandomMod(6)) {
+      case 0: p[1] = p[2] = p[0]; break;
+      case 1: p[RandomMod(3)] = p[(x + 1) % 3]; break;
+      case 2: p[RandomMod(3)] = RandomMod(2) ? 255 : 0; break;
+      case 3: p[0] = p[1] = static_cast<std::uint8_t>(RandomMod(2) ? 255 : 0); break;
+      default: break;
+    }
+  }
+  return v;
+}
+
+struct CombineSetup {
+  const char* name;
+  TCombineSettings s;
+};
+
+// Limits wide, narrowed, crossed (low above high, and equal) and one apart (cADD and cSUB then
+// wrap more than once); divisors with 0; Bump multipliers that scale, divide, count as 1 or go
+// beyond the 16-bit lanes.
+std::vector<CombineSetup> CombineSetups() {
+  return {
+      {"plain", Settings()},
+      {"narrowed", Settings({100, 0, 7}, {10, 100, 200}, 3, {20, 35, 50}, {230, 200, 180})},
+      {"crossed", Settings({1, 255, 0}, {255, 0, 9}, -3, {100, 0, 60}, {50, 255, 60})},
+      {"one apart", Settings({2, 3, 250}, {0, 255, 128}, 0, {100, 120, 0}, {101, 130, 1})},
+      {"largest lane multiplier", Settings({}, {40, 50, 60}, 127, {5, 0, 0}, {250, 255, 255})},
+      {"largest lane divisor", Settings({}, {40, 50, 60}, -127)},
+      {"multiplier beyond the lanes", Settings({}, {40, 50, 60}, 200)},
+      {"divisor beyond the lanes", Settings({}, {40, 50, 60}, -300)},
+  };
+}
+
+// Every operation (and codes outside them), complement, every kind of shift, every setup, with
+// per-pixel colours and with one colour, in both kernel builds.
+TEST(RowCombiner, EveryOperationMatchesCombinePixel) {
+  constexpr int kWidth = 75;  // two blocks of 32 pixels and a rest
+  const std::vector<std::uint8_t> pixels = TrickyPixels(kWidth, 1), colours = TrickyPixels(kWidth, 2);
+  const std::array<std::uint8_t, 3> oneColour[] = {
+      {30, 90, 200}, {0, 0, 0}, {255, 255, 255}, {77, 77, 3}, {5, 200, 5}, {0, 7, 0}};
+  std::vector<std::uint8_t> out(3 * kWidth);
+  std::vector<float> factors(kWidth);
+  const auto check = [&](const char* what, int op, bool complement, int shift,
+                         const TCombineSettings& s, const std::uint8_t* colour) {
+    RandomSeed(9);
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint8_t* c = colour ? colour : colours.data() + 3 * x;
+      const TColorRecord r = CombinePixel(pixels.data() + 3 * x, c, op, complement, shift, s);
+      ASSERT_EQ(Of(out.data() + 3 * x), Of(r.PixelBytes.data()))
+          << what << " op " << op << " complement " << complement << " shift " << shift
+          << " x " << x;
+      if (CombineUsesFactor(op)) {
+        ASSERT_EQ(factors[static_cast<std::size_t>(x)], r.Factor)
+            << what << " op " << op << " x " << x;
+      }
+    }
+  };
+  for (bool baseline : {false, true}) {
+    UseBaselineRowKernels(baseline);
+    for (const CombineSetup& setup : CombineSetups()) {
+      SCOPED_TRACE(std::string(setup.name) + (baseline ? ", baseline" : ", wide"));
+      for (int op = -1; op <= kShiftOperationCount; ++op)
+        for (bool complement : {false, true})
+          for (int shift : {-9, -8, -5, -1, 0, 1, 3, 8, 9}) {
+            const TRowCombiner combiner(op, complement, shift, setup.s);
+            RandomSeed(9);
+            combiner.Row(pixels.data(), colours.data(), kWidth, out.data(), factors.data());
+            check("pixel colours", op, complement, shift, setup.s, nullptr);
+            for (const auto& colour : oneColour) {
+              const TRowCombiner withColour(op, complement, shift, setup.s, colour.data());
+              RandomSeed(9);
+              withColour.RowWithColour(pixels.data(), kWidth, out.data(), factors.data());
+              check("one colour", op, complement, shift, setup.s, colour.data());
+            }
+          }
+    }
+  }
+  UseBaselineRowKernels(false);
+}
+
+// Rows shorter than a block and rows of one pixel go through the same kernels.
+TEST(RowCombiner, ShortRows) {
+  const std::vector<std::uint8_t> pixels = TrickyPixels(33, 4), colours = TrickyPixels(33, 5);
+  for (int width : {1, 2, 31, 32, 33})
+    for (int op : {ShiftMinMax, ShiftCAdd, ShiftCross, ShiftBumpColor, ShiftEqualize}) {
+      const TCombineSettings s = Settings();
+      std::vector<std::uint8_t> out(3 * static_cast<std::size_t>(width));
+      std::vector<float> factors(static_cast<std::size_t>(width));
+      TRowCombiner(op, true, -2, s).Row(pixels.data(), colours.data(), width, out.data(),
+                                       factors.data());
+      for (int x = 0; x < width; ++x) {
+        const TColorRecord r =
+            CombinePixel(pixels.data() + 3 * x, colours.data() + 3 * x, op, true, -2, s);
+        ASSERT_EQ(Of(out.data() + 3 * x), Of(r.PixelBytes.data()))
+            << "width " << width << " op " << op << " x " << x;
+      }
+    }
 }
 
 // --- Adjust ---------------------------------------------------------------------------------
@@ -274,7 +383,7 @@ TEST_F(WholeImage, ApplyThenUndoRestoresExactly) {
   s.ShiftOffsetX = 2;
   ASSERT_EQ(ApplyShift(doc, editor, s, progress), TApplyOutcome::Completed);
   const std::vector<std::uint8_t> adjusted = Snapshot(doc.UndoPixels());
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
   EXPECT_EQ(Snapshot(doc.CleanPixels()), adjusted);
   EXPECT_EQ(Snapshot(doc.WorkPixels()), adjusted);
 
@@ -283,7 +392,7 @@ TEST_F(WholeImage, ApplyThenUndoRestoresExactly) {
   doc.CommitWork();
   ASSERT_EQ(ApplyAdjust(doc, editor, TAdjustParams::FromPercents(3, false, 60, 60, 60), progress),
             TApplyOutcome::Completed);
-  doc.Undo();
+  ASSERT_TRUE(doc.Undo());
   EXPECT_EQ(Snapshot(doc.WorkPixels()), original);
   EXPECT_EQ(Snapshot(doc.CleanPixels()), original);
 }
@@ -370,6 +479,81 @@ TEST_F(WholeImage, WriteBackMatchesWriteImagePixel) {
         changed += Work(x, r) != Orig(x, r);
       }
     EXPECT_GT(changed, 0);
+  }
+}
+
+// Every operation over a picture wider than a block, its rows split where the offset wraps,
+// directly and through limits and transparency, against CombinePixel and WriteImagePixel.
+TEST(WholeShift, EveryOperationMatchesThePixelRules) {
+  constexpr int kWidth = 70, kHeight = 3, kOffsetX = 5, kOffsetY = 1;
+  TDocument doc;
+  ASSERT_TRUE(doc.LoadOrCreate(kWidth, kHeight, clBlack));
+  const std::vector<std::uint8_t> noise = TrickyPixels(kWidth * kHeight, 6);
+  const std::size_t rowBytes = 3 * kWidth;
+  const auto reload = [&] {
+    for (int r = 0; r < kHeight; ++r)
+      std::memcpy(doc.WorkPixels() + r * doc.RowStride(), noise.data() + r * rowBytes, rowBytes);
+    doc.CommitWork();
+  };
+  const auto at = [&](const std::uint8_t* base, int x, int r) {
+    return base + r * doc.RowStride() + 3 * x;
+  };
+  struct Setup {
+    const char* name;
+    int transparency;  // percent
+    TColor low, high;
+  };
+  TNoProgress progress;
+  for (const Setup& k : {Setup{"direct", 0, clBlack, clWhite},
+                         Setup{"limits and transparency", 30, RGBColor(20, 30, 40),
+                               RGBColor(230, 220, 210)}}) {
+    TEditorState editor;
+    editor.SetDefaultColors();
+    editor.WriteBack.Transparency = TWriteBackSettings::TransparencyFromPercent(k.transparency);
+    SetColorRecord(editor.LowColor, k.low);
+    SetColorRecord(editor.HighColor, k.high);
+    editor.BumpMultiplier = 2;
+    const TWriteBack wb(editor);
+    const TCombineSettings cs = TCombineSettings::From(editor);
+    for (int op = 0; op < kShiftOperationCount; ++op) {
+      SCOPED_TRACE(std::string(k.name) + ", operation " + kShiftOperationCaptions[op]);
+      reload();
+      std::vector<std::uint8_t> before(doc.CleanPixels(), doc.CleanPixels() + doc.CleanBitmap().ByteSize());
+      TShiftParams s;
+      s.ShiftOffsetX = kOffsetX;
+      s.ShiftOffsetY = kOffsetY;
+      s.ShiftOperation = op;
+      s.ShiftComplement = op % 2 == 1;
+      s.ShiftBits = op % 5 - 2;
+      ASSERT_EQ(ApplyShift(doc, editor, s, progress), TApplyOutcome::Completed);
+      for (int r = 0; r < kHeight; ++r)
+        for (int x = 0; x < kWidth; ++x) {
+          const std::uint8_t* p = at(before.data(), x, r);
+          const std::uint8_t* c = at(before.data(), (x - kOffsetX + kWidth) % kWidth,
+                                     (r - kOffsetY + kHeight) % kHeight);
+          const TColorRecord combined =
+              CombinePixel(p, c, op, s.ShiftComplement, s.ShiftBits, cs);
+          if (op == ShiftRandom) {
+            // The numbers come from the bands' streams: the pixel as prepared or the colour.
+            TColorRecord kept = CombinePixel(p, c, -1, s.ShiftComplement, s.ShiftBits, cs);
+            TColorRecord took = kept;
+            std::memcpy(took.PixelBytes.data(), c, 3);
+            std::uint8_t a[3], b[3];
+            std::memcpy(a, p, 3);
+            std::memcpy(b, p, 3);
+            wb.WriteImagePixel(a, editor.WriteBack.Transparency, kept);
+            wb.WriteImagePixel(b, editor.WriteBack.Transparency, took);
+            const Px got = Of(at(doc.WorkPixels(), x, r));
+            ASSERT_TRUE(got == Of(a) || got == Of(b)) << x << "," << r;
+            continue;
+          }
+          std::uint8_t expected[3];
+          std::memcpy(expected, p, 3);
+          wb.WriteImagePixel(expected, editor.WriteBack.Transparency, combined);
+          ASSERT_EQ(Of(at(doc.WorkPixels(), x, r)), Of(expected)) << x << "," << r;
+        }
+      EXPECT_EQ(std::memcmp(doc.WorkPixels(), doc.CleanPixels(), doc.CleanBitmap().ByteSize()), 0);
+    }
   }
 }
 
