@@ -23,8 +23,9 @@
 // - Results saturate to 0..255. Source and destination may be the same image.
 // - Errors. A null image, a header that is not 8-bit pixel-ordered, a region outside its image,
 //   mismatched region sizes or channel counts, or a failed allocation set a negative status and
-//   touch no pixel. The status stays until iplSetErrStatus resets it; the error mode is kept for
-//   callers that switch it, and nothing is printed in any mode.
+//   touch no pixel; only an allocation that fails inside a band (see Threads) may leave the bands
+//   already finished written. The status stays until iplSetErrStatus resets it; the error mode is
+//   kept for callers that switch it, and nothing is printed in any mode.
 // - Ownership. A header over foreign memory (imageData set by the caller) never frees it;
 //   only pixels from iplAllocateImage or iplCloneImage are released by iplDeallocate.
 //

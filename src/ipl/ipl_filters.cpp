@@ -38,7 +38,8 @@ constexpr int kMinMedianFastSide = 64;
 // its vector and scalar columns round differently, so they must fall where they always did: on
 // the padded copy.
 constexpr int kMaxShortBoxArea = 256;
-// Bands of light work are taller, so that setting a filter up per band costs nothing beside it.
+// Bands of at least this many rows: setting a filter up per band, and the rows a window reaches
+// beyond its band, cost little beside them.
 constexpr int kLightBandRows = 128;
 
 // Runs an operation, turning the allocator's and OpenCV's exceptions into a status.
@@ -680,7 +681,7 @@ void Median(IplImage* src, IplImage* dst, int nCols, int nRows, int anchorX, int
             StorePart(PaddedMedian(src, part, k, k, half, half, -1), dst, part, -1);
           }
         },
-        BandRowsAtLeast(r.h, 4 * k));
+        BandRowsAtLeast(r.h, std::max(kLightBandRows, 4 * k)));
     return;
   }
   const Margins m = KernelMargins(src, nCols, nRows, anchorX, anchorY);
@@ -691,7 +692,7 @@ void Median(IplImage* src, IplImage* dst, int nCols, int nRows, int anchorX, int
         StorePart(MedianOfPadded(source.Rows(from, to), nCols, nRows, r.w, to - from), dst,
                   RowsPart(r, from, to), channel);
       },
-      BandRowsAtLeast(r.h, 4 * nRows));
+      BandRowsAtLeast(r.h, std::max(kLightBandRows, 4 * nRows)));
 }
 
 // --- morphology ----------------------------------------------------------------------------
