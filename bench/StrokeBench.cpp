@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include "BenchDocument.h"
+#include "BenchStroke.h"
 #include "app/Document.h"
 #include "app/EditorState.h"
 #include "base/Random.h"
@@ -23,54 +24,15 @@ using namespace korvane;
 
 using bench::kHeight;
 using bench::kWidth;
-constexpr int kMove = 20;
 
 TDocument& Document() { return bench::GrayDocument(); }
 
-TEditorState Airbrush(int size) {
-  TEditorState editor;
-  editor.SetDefaultColors();
-  SetColorRecord(editor.ForeColor, 0x000000FF);
-  editor.Brush.BrushStyle = NeonBrush;
-  editor.Brush.BrushSize = size;
-  editor.Brush.Capacity = CapacityFromPercent(50);
-  editor.Brush.FalloffPercent = 100;
-  editor.Brush.FalloffStep = ComputeFalloffStep(size, 100);
-  return editor;
-}
+using bench::Airbrush;
+using bench::kMove;
 
-// Moves of kMove pixels across the image in rows a brush apart, so every move paints fresh
-// pixels; a new stroke (untimed) when the path has covered the image.
 void Moves(benchmark::State& state, int size, bool circles) {
-  TDocument& doc = Document();
-  TEditorState editor = Airbrush(size);
-  RandomSeed(1);
-  TStroke stroke(doc, editor);
-  stroke.Pixel = [](TWriteBack& wb) { wb.WriteBrushPixel(); };
-  stroke.Circles = circles;
-  const int margin = size;
-  int x = margin, y = margin;
-  stroke.BeginStroke(x, y);
-  for (auto _ : state) {
-    x += kMove;
-    if (x > kWidth - margin) {
-      x = margin;
-      y += 2 * size;
-      if (y > kHeight - margin) {
-        state.PauseTiming();
-        stroke.EndStroke(x, y);
-        y = margin;
-        stroke.BeginStroke(x, y);
-        state.ResumeTiming();
-      }
-      state.PauseTiming();
-      stroke.ContinueStroke(x, y);  // the jump to the next row is not a 20-pixel move
-      state.ResumeTiming();
-      continue;
-    }
-    stroke.ContinueStroke(x, y);
-  }
-  stroke.EndStroke(x, y);
+  bench::Moves(state, size, circles,
+               [](TDocument&, const TEditorState&) { return bench::BareWriteBack(); });
 }
 
 void BM_StrokeMove60(benchmark::State& state) { Moves(state, 60, false); }

@@ -28,6 +28,20 @@ std::unique_ptr<TDocument> NewDocument(int levels) {
   return doc;
 }
 
+// Noise over the whole picture: steps that do not pack.
+void Noise(TDocument& doc, std::uint64_t& seed) {
+  TDib& work = doc.WorkBitmap();
+  for (int r = 0; r < work.Height(); ++r) {
+    std::uint8_t* p = work.Row(r);
+    for (int i = 0; i + 8 <= 3 * work.Width(); i += 8) {
+      seed ^= seed << 13;
+      seed ^= seed >> 7;
+      seed ^= seed << 17;
+      std::memcpy(p + i, &seed, 8);
+    }
+  }
+}
+
 // Every byte of the picture different from what it was.
 void ChangeAll(TDocument& doc) {
   TDib& work = doc.WorkBitmap();
@@ -139,15 +153,16 @@ void BM_UndoUndoRedoWhole(benchmark::State& state) {
   state.SetItemsProcessed(2 * state.iterations());
 }
 
-// 200 whole-image steps under the default cap: the most the history held after any step, and
-// how many steps it kept at the end.
+// 200 whole-image steps of noise under the default cap: the most the history held after any
+// step, and how many steps it kept at the end.
 void BM_UndoMemoryOver200Steps(benchmark::State& state) {
   for (auto _ : state) {
     auto doc = NewDocument(kUndoLevelsMax);
     std::size_t most = 0;
+    std::uint64_t seed = 88172645463325252ull;
     for (int i = 0; i < 200; ++i) {
       if (!doc->SaveUndo()) std::abort();
-      ChangeAll(*doc);
+      Noise(*doc, seed);
       doc->CommitWork();
       doc->EndStep();
       most = std::max(most, doc->History().MemoryUsed());

@@ -7,6 +7,7 @@
 
 #include "base/Dib.h"
 #include "colour/WritebackSettings.h"
+#include "filters/FilterRecord.h"
 #include "paint/Restrictions.h"
 #include "paint/Brush.h"
 
@@ -50,6 +51,9 @@ struct TEditorState {
 
   BrushSettings Brush;
   TBrushDialog BrushDialog;  // the brush dialog's kept state, its style panels included
+
+  // The 3x3 and 7x7 tools' coefficients, divisor, bias, mode, centre and wrap.
+  TFilterRecord FilterRecord;
 
   // The colours every first activation starts from.
   void SetDefaultColors();

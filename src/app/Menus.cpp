@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QFile>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,7 +19,9 @@
 #include "app/Toolform1.h"
 #include "app/Tutorial.h"
 #include "app/UserFiles.h"
+#include "app/Usersave1.h"
 #include "colour/Channelform1.h"
+#include "filters/Filter3x3Panel.h"
 #include "paint/Brushform1.h"
 #include "paint/Restrictform1.h"
 #include "widgets/ColorShape.h"
@@ -376,9 +379,15 @@ void TSDIAppForm::P11Click(QAction* item) {
 }
 
 void TSDIAppForm::P12Click(QAction*) { UpdateShapeText(PMenu12); }
-void TSDIAppForm::P13Click(QAction*) {}
+void TSDIAppForm::P13Click(QAction* item) {
+  item->setChecked(true);
+  PanelAs<TFilter3x3Panel>(*ToolPanel(ToolFilterA)).LoadPredefined3x3(item->data().toInt());
+}
 void TSDIAppForm::P14Click(QAction*) {}
-void TSDIAppForm::P15Click(QAction*) {}
+void TSDIAppForm::P15Click(QAction* item) {
+  item->setChecked(true);
+  PanelAs<TFilter3x3Panel>(*ToolPanel(ToolFilterA)).LoadUserFilter(item->data().toString());
+}
 void TSDIAppForm::P16Click(QAction*) {}
 void TSDIAppForm::P170Click(QAction* item) { editor_.RoiWarpMethod = item->data().toInt(); }
 void TSDIAppForm::P171Click(QAction* item) { editor_.RoiMoveMode = item->data().toInt(); }
@@ -468,6 +477,18 @@ void TSDIAppForm::EClipItemClick() { QGuiApplication::clipboard()->clear(); }
 
 void TSDIAppForm::About1Click() { AboutBox->About1Click(); }
 void TSDIAppForm::Tutorial1Click() { TutorialBox->Tutorial1Click(GeneralParams->TutorialDir); }
+
+std::string TSDIAppForm::UserFilterDirectory() const {
+  return QFile::encodeName(GeneralParams->UserFilterDir).toStdString();
+}
+
+void TSDIAppForm::SaveUserFile(int kind, const std::string& caption,
+                               std::vector<std::uint8_t> payload) {
+  UserSave->FillUserNames(*ToolForm, GeneralParams->UserFilterDir, kind);
+  UserSave->setWindowTitle(QString::fromStdString(caption));
+  UserSave->Payload = std::move(payload);
+  UserSave->exec();
+}
 
 void TSDIAppForm::RebuildUserLists() {
   // The popups' own connections run P15Click and P16Click; the table editor comes later.

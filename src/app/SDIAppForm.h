@@ -77,6 +77,10 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   TVistelView& View() override { return *Paint1; }
   QMenu* Popup(int number) override;
   QWidget* DialogParent() override { return this; }
+  void ShowStatus(const std::string& text) override { SetStatusText(text); }
+  std::string UserFilterDirectory() const override;
+  void SaveUserFile(int kind, const std::string& caption,
+                    std::vector<std::uint8_t> payload) override;
 
   int Panel1Tag = korvane::ToolNone;
   korvane::TPoint PanAnchor;  // image pixels

@@ -3,8 +3,11 @@
 // running a command busy, repainting, the shape popup's choice, and the state of a drag.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Document.h"
 #include "app/EditorState.h"
@@ -56,4 +59,12 @@ class IToolHost {
   virtual QMenu* Popup(int number) = 0;
   // The parent of the tools' dialogs and message boxes.
   virtual QWidget* DialogParent() = 0;
+  // Panel 0 of the status bar.
+  virtual void ShowStatus(const std::string& text) = 0;
+  // The directory of the user-defined filters and tables (the file system's encoding).
+  virtual std::string UserFilterDirectory() const = 0;
+  // The save dialog of a user filter or table of `kind` (33 ".F33", 44 ".LUT", 77 ".F77") under
+  // `caption`, writing `payload` on OK; the user lists and popups are rebuilt after it.
+  virtual void SaveUserFile(int kind, const std::string& caption,
+                            std::vector<std::uint8_t> payload) = 0;
 };

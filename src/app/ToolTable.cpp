@@ -6,6 +6,7 @@
 #include "app/EditorState.h"
 #include "colour/AdjustPanel.h"
 #include "colour/ShiftPanel.h"
+#include "filters/Filter3x3Panel.h"
 #include "paint/DrawPanel.h"
 #include "paint/PaintTools.h"
 #include "selection/MoverTools.h"
@@ -37,7 +38,8 @@ constexpr std::array kTools = {
                .PanelWidth = kNarrow, .StatusText = "Shift combining ...", .Popup = kShapes,
                .Build = &BuildShiftPanel, .Capture = &ShiftCapture},
     TToolEntry{.Code = ToolFilterA, .Button = "filter3", .Caption = "FilterA", .Panel = "Flt3Pan",
-               .PanelWidth = kNarrow, .StatusText = "Apply 3x3 filters ...", .Popup = kShapes},
+               .PanelWidth = kNarrow, .StatusText = "Apply 3x3 filters ...", .Popup = kShapes,
+               .Build = &BuildFilter3x3Panel, .Capture = &Flt3Capture},
     TToolEntry{.Code = ToolRetouch, .Button = "retouch", .Caption = "Rtch", .Panel = "RtchPan",
                .PanelWidth = kNarrow, .StatusText = "Retouch tools ...",
                .Popup = TToolPopup::Retouch, .Press = &RetouchPress, .Move = &RetouchMove,

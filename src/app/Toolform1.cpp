@@ -24,17 +24,21 @@ QActionGroup* FreshGroup(QMenu* menu, const QString& name) {
   return group;
 }
 
-void RebuildPopup(QMenu* menu, const QString& groupName, const QStringList& descriptions,
+// Each item carries its file's name: the list may be re-read (by the save dialog) without the
+// popup being rebuilt, and a position would then name another file.
+void RebuildPopup(QMenu* menu, const QString& groupName, const TFileListBox& box,
                   const std::function<void(QAction*)>& handler) {
   if (!menu) return;
   menu->clear();
   QActionGroup* group = FreshGroup(menu, groupName);
+  const QStringList names = box.FileNames();
+  const QStringList descriptions = UserDescriptions(box);
   for (int i = 0; i < descriptions.size(); ++i) {
     // A description's "&" is text, not a mnemonic.
     QString caption = descriptions[i];
     QAction* item = menu->addAction(caption.replace('&', "&&"));
     item->setCheckable(true);
-    item->setData(i);
+    item->setData(names[i]);
     group->addAction(item);
     if (handler)
       QObject::connect(item, &QAction::triggered, menu, [handler, item] { handler(item); });
@@ -103,7 +107,7 @@ void RebuildUserLists(TToolForm& tools, const QString& dir, const TUserMenus& me
     box->Directory = dir;
     box->Update();
   }
-  RebuildPopup(menus.PMenu15, "UserGroup151", UserDescriptions(*tools.FileBox33), menus.P15Click);
-  RebuildPopup(menus.PMenu16, "UserGroup161", UserDescriptions(*tools.FileBox77), menus.P16Click);
+  RebuildPopup(menus.PMenu15, "UserGroup151", *tools.FileBox33, menus.P15Click);
+  RebuildPopup(menus.PMenu16, "UserGroup161", *tools.FileBox77, menus.P16Click);
   if (menus.FillLutList) menus.FillLutList(UserDescriptions(*tools.LUTBox));
 }

@@ -56,7 +56,7 @@ struct TUserMenus {
 };
 
 // Refreshes the three lists from `dir` and rebuilds the popups: one checkable item per file,
-// captioned with its description (trailing blanks kept), data = its list position.
+// captioned with its description (trailing blanks kept), data = its file name.
 void RebuildUserLists(TToolForm& tools, const QString& dir, const TUserMenus& menus);
 
 // The descriptions of the files of a list, in list order ("?" for an unreadable one).

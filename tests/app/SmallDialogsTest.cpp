@@ -210,11 +210,12 @@ class SmallDialogsTest : public QObject {
     const QStringList captions{QString("First").leftJustified(30),
                                QString("Second & more").leftJustified(30).replace("&", "&&"),
                                "Third, thirty characters long!"};
+    const QStringList names{"a.F33", "b.f33", "c.F33"};
     const QList<QAction*> items = menu15_->actions();
     QCOMPARE(items.size(), 3);
     for (int i = 0; i < 3; ++i) {
       QCOMPARE(items[i]->text(), captions[i]);
-      QCOMPARE(items[i]->data().toInt(), i);
+      QCOMPARE(items[i]->data().toString(), names[i]);
       QVERIFY(items[i]->isCheckable());
       QVERIFY(items[i]->actionGroup() && items[i]->actionGroup()->isExclusive());
     }

@@ -28,6 +28,7 @@ constexpr int kToolLevel = 4;
 const std::set<std::string> kHostInterface = {
     "app/ToolHost.h",    "app/ToolPanel.h",  "app/Document.h",
     "app/EditorState.h", "app/RubberBand.h", "app/XorCanvas.h",
+    "app/UserFiles.h",
 };
 
 // Every project include of every source file under src/, as paths relative to src/.
