@@ -19,6 +19,9 @@ namespace {
 constexpr const char* kUnrecognized = "unrecognized BMP";
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 constexpr int kFileHeaderSize = 14;
+// A run of 255 pixels takes two bytes; deltas and an early end may leave more undefined, but a
+// picture needing more than this per byte of its data is not one a real encoder writes.
+constexpr std::int64_t kMaxRlePixelsPerByte = 256;
 
 [[noreturn]] void Refuse() { throw EInvalidGraphic(kUnrecognized); }
 
@@ -366,7 +369,8 @@ void BMPReadStream(TStream& stream, TDib& bitmap, std::int64_t totalSize, bool p
     const int width = static_cast<int>(h.width), height = static_cast<int>(h.height);
     if (h.compression == kRGB || h.compression == kBitFields || h.compression == kAlphaBitFields) {
       if (RowLength(h.width, h.bits) * h.height > p.dataSize) Refuse();
-    } else if (p.dataSize > std::numeric_limits<std::int32_t>::max()) {
+    } else if (p.dataSize > std::numeric_limits<std::int32_t>::max() ||
+               h.width * h.height > p.dataSize * kMaxRlePixelsPerByte) {
       Refuse();
     }
     if (paramsOnly) {

@@ -192,10 +192,11 @@ bool DecodeJpeg(ReadJob& job, TDib& bitmap, TIOParamsVals& params, bool paramsOn
   const std::int64_t pixels =
       static_cast<std::int64_t>(cinfo->image_width) * cinfo->image_height;
   if (pixels > kMaxPixels) ERREXIT(cinfo, JERR_IMAGE_TOO_BIG);
-  // Sequential Huffman data spends at least two bits on every 8 x 8 block (DC and end of block),
-  // a bound loose enough for any sampling.
-  if (!cinfo->progressive_mode && !cinfo->arith_code && pixels / 1024 > available)
-    ERREXIT(cinfo, JERR_INPUT_EOF);
+  // Huffman data spends at least two bits on every 8 x 8 block (DC and end of block; a
+  // progressive file at least one in its first DC scan), so 1024 pixels a byte is loose enough
+  // for any sampling; arithmetic coding may pack flat areas tighter, and is held to the same
+  // ceiling rather than given the memory a header asks for.
+  if (pixels / 1024 > available) ERREXIT(cinfo, JERR_INPUT_EOF);
 
   params.JPEG_ColorSpace = ColorSpaceOf(cinfo->jpeg_color_space);
   const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;

@@ -76,11 +76,12 @@ Header ParseHeader(const std::uint8_t* h) {
 // The top bit of every byte that is 0xC0 or above (a run marker).
 inline std::uint64_t MarkerBits(std::uint64_t w) { return w & (w << 1) & 0x8080808080808080ull; }
 
-// Run-length decoding straight from the stream, in pieces; an unfinished run goes on into the
-// next line.
+// Run-length decoding straight from the stream, one plane line at a time: the literal bytes
+// before each run are copied eight at a time and the run filled after them in the same step; a
+// run longer than the rest of a line goes on in the next.
 class RleSource {
  public:
-  RleSource(TStream& in, std::int64_t size) : in_(in), left_(size), buffer_(kChunk + 16) {
+  RleSource(TStream& in, std::int64_t size) : in_(in), left_(size), buffer_(kChunk + kAhead) {
     p_ = end_ = buffer_.data();
   }
 
@@ -94,38 +95,35 @@ class RleSource {
       run_ -= n;
     }
     while (out < stop) {
-      if (end_ - p_ < 9 && left_ > 0) Refill();
-      if (p_ == end_) return false;
+      if (end_ - p_ < kAhead && left_ > 0) Refill();
       if constexpr (std::endian::native == std::endian::little) {
-        if (end_ - p_ >= 8 && stop - out >= 8) {
-          // Eight bytes at a time: the literal bytes before the first marker, or a short run.
-          // Bytes stored past what was decoded are overwritten by what follows in the line.
+        // Room for eight literals and a whole run, and bytes enough for any step: no bounds to
+        // check inside. Bytes stored past what a step decodes are overwritten by the steps after.
+        while (end_ - p_ >= kAhead && stop - out >= 72) {
           std::uint64_t w;
           std::memcpy(&w, p_, 8);
           const std::uint64_t markers = MarkerBits(w);
           const int literals = markers ? std::countr_zero(markers) >> 3 : 8;
-          if (literals > 0) {
-            std::memcpy(out, &w, 8);
-            out += literals;
-            p_ += literals;
-            continue;
-          }
+          std::memcpy(out, &w, 8);
+          out += literals;
+          p_ += literals;
+          if (literals == 8) continue;
           const std::size_t n = p_[0] & 0x3F;
-          if (n <= 8) {
-            const std::uint64_t fill = p_[1] * 0x0101010101010101ull;
-            std::memcpy(out, &fill, 8);
-            out += n;
-            p_ += 2;
-            continue;
-          }
+          const std::uint64_t fill = p_[1] * 0x0101010101010101ull;
+          std::memcpy(out, &fill, 8);
+          for (std::size_t k = 8; k < n; k += 8) std::memcpy(out + k, &fill, 8);
+          out += n;
+          p_ += 2;
         }
       }
+      if (out == stop) break;
+      if (p_ == end_) return false;
       const std::uint8_t b = *p_++;
       if (b < 0xC0) {
         *out++ = b;
         continue;
       }
-      if (p_ == end_) return false;  // Refill keeps 9 bytes ahead, so this is the end
+      if (p_ == end_) return false;  // Refill keeps kAhead bytes ahead, so this is the end
       const std::size_t n = b & 0x3F;
       const std::uint8_t v = *p_++;
       const std::size_t room = static_cast<std::size_t>(stop - out);
@@ -144,6 +142,7 @@ class RleSource {
 
  private:
   static constexpr std::size_t kChunk = 1 << 18;
+  static constexpr std::ptrdiff_t kAhead = 16;
 
   void Refill() {
     const std::size_t kept = static_cast<std::size_t>(end_ - p_);
@@ -163,6 +162,40 @@ class RleSource {
   std::size_t run_ = 0;
   std::uint8_t value_ = 0;
 };
+
+// The red, green and blue plane lines of a row as blue, green, red pixels, in one pass (a loop
+// the compiler turns into vector shuffles).
+void InterleavePlanes(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
+                      std::uint8_t* px, int width) {
+  for (int x = 0; x < width; ++x, px += 3) {
+    px[0] = b[x];
+    px[1] = g[x];
+    px[2] = r[x];
+  }
+}
+
+// The inverse: blue, green, red pixels into red, green and blue plane lines.
+void SplitPlanes(const std::uint8_t* px, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b,
+                 int width) {
+  int x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 4 <= width; x += 4, px += 12) {
+      std::uint32_t w[3];
+      std::memcpy(w, px, 12);
+      const std::uint32_t B = (w[0] & 0xFF) | (w[0] >> 16 & 0xFF00) | (w[1] & 0xFF0000) | (w[2] << 16 & 0xFF000000);
+      const std::uint32_t G = (w[0] >> 8 & 0xFF) | (w[1] << 8 & 0xFF00) | (w[1] >> 8 & 0xFF0000) | (w[2] << 8 & 0xFF000000);
+      const std::uint32_t R = (w[0] >> 16 & 0xFF) | (w[1] & 0xFF00) | (w[2] << 16 & 0xFF0000) | (w[2] & 0xFF000000);
+      std::memcpy(r + x, &R, 4);
+      std::memcpy(g + x, &G, 4);
+      std::memcpy(b + x, &B, 4);
+    }
+  }
+  for (; x < width; ++x, px += 3) {
+    b[x] = px[0];
+    g[x] = px[1];
+    r[x] = px[2];
+  }
+}
 
 void FillParams(const Header& h, const std::vector<TRGB>& colorMap, TIOParamsVals& params) {
   params.Width = h.width;
@@ -244,14 +277,7 @@ void ReadPcxStream(TStream& stream, TDib& bitmap, TIOParamsVals& params, bool pa
         const std::size_t bytes = static_cast<std::size_t>((width + 7) / 8);
         std::memcpy(px, in, bytes);
       } else if (h.planes == 3) {
-        const std::uint8_t* r = in;
-        const std::uint8_t* g = in + bpl;
-        const std::uint8_t* b = in + 2 * bpl;
-        for (int x = 0; x < width; ++x, px += 3) {
-          px[0] = b[x];
-          px[1] = g[x];
-          px[2] = r[x];
-        }
+        InterleavePlanes(in, in + bpl, in + 2 * bpl, px, width);
       } else {
         const int bits = h.bits;
         const int perByte = 8 / bits;
@@ -386,14 +412,7 @@ void WritePcxStream(TStream& stream, const TDib& bitmap, TIOParamsVals& params,
       std::memcpy(line, px, bytes);
       if (width & 7) line[bytes - 1] &= static_cast<std::uint8_t>(0xFF00 >> (width & 7));
     } else if (depth == 24) {
-      std::uint8_t* r = line;
-      std::uint8_t* g = line + bpl;
-      std::uint8_t* b = line + 2 * bpl;
-      for (int x = 0; x < width; ++x, px += 3) {
-        b[x] = px[0];
-        g[x] = px[1];
-        r[x] = px[2];
-      }
+      SplitPlanes(px, line, line + bpl, line + 2 * bpl, width);
     } else if (depth == 8) {
       for (int x = 0; x < width; ++x, px += 3)
         line[x] = static_cast<std::uint8_t>(quantizer->GetPixelIndex(px));

@@ -18,7 +18,12 @@ namespace {
 // library ignores a size given without a buffer, so the stream owns one.
 constexpr std::size_t kFileBuffer = std::size_t{1} << 20;
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string Quoted(const std::filesystem::path& path) {
+  std::string text = "\"";
+  text += path.string();
+  text += '"';
+  return text;
+}
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -39,7 +44,10 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
 }
 
 std::string TStream::FailureMessage(const char* operation) const {
-  return std::string("Stream ") + operation + " error";
+  std::string message = "Stream ";
+  message += operation;
+  message += " error";
+  return message;
 }
 
 std::uint8_t TStream::ReadU8() {

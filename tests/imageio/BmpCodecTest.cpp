@@ -575,6 +575,8 @@ std::vector<CorruptCase> CorruptCases() {
       {"UncompressedLargerThanTheFile", With(Valid24(), [](BmpSpec& s) { s.width = 2000; s.height = 2000; })},
       // RLE data may be tiny for a large picture, so only the pixel bound stops this one.
       {"RleMoreThan2To28Pixels", With(RleImage(8, {0, 1}), [](BmpSpec& s) { s.width = 16384; s.height = 16385; })},
+      // An end of bitmap at once leaves every pixel undefined: more than 256 a byte of data.
+      {"RleMorePixelsThanItsDataStandsFor", With(RleImage(8, {0, 1}), [](BmpSpec& s) { s.width = 300; s.height = 2; })},
       {"MostNegativeHeight", With(Valid24(), [](BmpSpec& s) { s.height = INT32_MIN; })},
       {"BitCount3", With(Valid24(), [](BmpSpec& s) { s.bits = 3; })},
       {"Rle24", With(Valid24(), [](BmpSpec& s) { s.compression = 4; })},

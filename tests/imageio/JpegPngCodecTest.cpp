@@ -940,6 +940,18 @@ TEST(JpegReader, TruncatedAndCorruptFilesAreRefused) {
   ExpectJpegRefused(noSoi);
 }
 
+TEST(JpegReader, AProgressiveHeaderLargerThanItsDataIsRefused) {
+  // 8000 x 8000 in a few hundred bytes: no memory is given to what the data cannot hold.
+  TIOParamsVals params;
+  params.JPEG_Progressive = true;
+  Bytes file = WriteJpeg(Noise(40, 24), params);
+  std::size_t sof = 0;
+  while (!(file[sof] == 0xFF && file[sof + 1] == 0xC2)) ++sof;
+  file[sof + 5] = file[sof + 7] = 0x1F;
+  file[sof + 6] = file[sof + 8] = 0x40;
+  ExpectJpegRefused(file);
+}
+
 TEST(JpegReader, AMissingEndMarkerAfterTheLastRowIsAccepted) {
   const TDib picture = Gradient();
   const Bytes file = WriteJpeg(picture, TIOParamsVals{});
