@@ -487,7 +487,8 @@ enum class Output { Bilevel, Grey, Rgb, Palette, Cmyk };
 
 // What the pixels are, or a refusal for what this reader cannot show faithfully.
 Output CheckLayout(const Layout& l) {
-  if (l.width <= 0 || l.height <= 0 || l.width > kMaxBitmapSide || l.height > kMaxBitmapSide ||
+  // Any side, while the pixels stay within the bound (and the bitmap can hold them).
+  if (l.width <= 0 || l.height <= 0 || l.width > kMaxPixels || l.height > kMaxPixels ||
       l.width * l.height > kMaxPixels)
     Invalid();
   if (l.bits < 1 || l.bits > 16 || l.samples < 1 || l.samples > kMaxSamples) Invalid();
@@ -911,13 +912,29 @@ std::uint64_t RowBytesOf(std::int64_t width, int samples, int bits) {
          8;
 }
 
+// Whether `count` bytes of one compression can decode to `rows` rows of `bytes` in all: stored
+// as they are, at the most one byte of LZW, JPEG or PackBits stands for, or at a bit a fax line.
+bool CanStandFor(int compression, std::uint64_t count, std::uint64_t rows, std::uint64_t bytes) {
+  switch (compression) {
+    case 1:
+      return count >= bytes;
+    case 5:
+    case 7:
+      return bytes <= count * kMaxLzwRatio;
+    case 32773:
+      return bytes <= count * kMaxPackBitsRatio;
+    default:
+      return rows <= count * 8;
+  }
+}
+
 // Returns false when stopped through Aborting.
 bool DecodeImage(Source& src, Layout& l, Output output, TTIFFLZWDecompFunc lzw, TDib& out,
                  TProgressRec& progress) {
   const int planes = l.planar == 2 ? l.samples : 1;
   const int chunkSamples = l.planar == 2 ? 1 : l.samples;
-  if (l.chunkWidth <= 0 || l.chunkHeight <= 0 || l.chunkWidth > kMaxBitmapSide * 2 ||
-      l.chunkHeight > kMaxBitmapSide * 2)
+  if (l.chunkWidth <= 0 || l.chunkHeight <= 0 || l.chunkWidth > kMaxPixels ||
+      l.chunkHeight > kMaxPixels)
     Invalid();
   const std::uint64_t across =
       static_cast<std::uint64_t>((l.width + l.chunkWidth - 1) / l.chunkWidth);
@@ -931,8 +948,8 @@ bool DecodeImage(Source& src, Layout& l, Output output, TTIFFLZWDecompFunc lzw, 
   const std::uint64_t bandRowBytes = RowBytesOf(l.width, chunkSamples, l.bits);
   if (l.tiled && (l.chunkWidth * chunkSamples * l.bits) % 8 != 0) Invalid();
 
-  // Every chunk must lie in the file and be able to hold its rows.
-  std::uint64_t compressed = 0;
+  // Every chunk must lie in the file, and its own bytes must be able to stand for its rows
+  // before any memory is given to them.
   std::vector<std::uint32_t> counts(static_cast<std::size_t>(chunks));
   for (std::uint64_t i = 0; i < chunks; ++i) {
     const std::uint32_t offset = l.offsets[i];
@@ -940,24 +957,16 @@ bool DecodeImage(Source& src, Layout& l, Output output, TTIFFLZWDecompFunc lzw, 
     const std::uint64_t count = l.haveCounts ? l.counts[i] : src.Size() - offset;
     if (!src.Fits(offset, count)) Invalid();
     counts[i] = static_cast<std::uint32_t>(count);
-    compressed += count;
     const std::uint64_t row = (i % perPlane) / across;
     const std::uint64_t rows =
         l.tiled ? static_cast<std::uint64_t>(l.chunkHeight)
                 : std::min<std::uint64_t>(static_cast<std::uint64_t>(l.chunkHeight),
                                           static_cast<std::uint64_t>(l.height) -
                                               row * static_cast<std::uint64_t>(l.chunkHeight));
-    if (l.compression == 1 && count < rows * chunkRowBytes) Invalid();
+    if (!CanStandFor(l.compression, count, rows, rows * chunkRowBytes)) Invalid();
   }
   const std::uint64_t raw =
       bandRowBytes * static_cast<std::uint64_t>(l.height) * static_cast<std::uint64_t>(planes);
-  if (((l.compression == 5 || l.compression == 7) && raw > compressed * kMaxLzwRatio) ||
-      (l.compression == 32773 && raw > compressed * kMaxPackBitsRatio))
-    Invalid();
-  // A fax line takes at least one bit.
-  if (l.compression >= 2 && l.compression <= 4 &&
-      static_cast<std::uint64_t>(l.height) > compressed * 8)
-    Invalid();
   // Tiles may overhang the image, but not by more than the image itself is worth.
   const std::uint64_t tileBytes = chunkRowBytes * static_cast<std::uint64_t>(l.chunkHeight);
   if (l.tiled && tileBytes > std::max<std::uint64_t>(raw, std::uint64_t{1} << 24)) Invalid();

@@ -764,7 +764,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"YCbCr", {{262, 3, {6}}}, 0, "Unsupported TIFF photometric interpretation"},
         BrokenCase{"FloatSamples", {{339, 3, {3}}}, 0, "Unsupported TIFF sample format"},
         BrokenCase{"BadLzwCode", {{259, 3, {5}}}, 0, "Invalid LZW code"},
-        BrokenCase{"BadPackBits", {{259, 3, {32773}}, {279, 4, {2}}}, 0, "Invalid TIFF stream"}),
+        BrokenCase{"BadPackBits", {{259, 3, {32773}}, {279, 4, {2}}}, 0, "Invalid TIFF stream"},
+        // 16 MB of tile from 32 bytes of LZW: refused before any memory is given to the tile.
+        BrokenCase{
+            "LzwTileBeyondWhatItsBytesStandFor",
+            {{259, 3, {5}}, {322, 3, {4096}}, {323, 3, {4096}}, {324, 4, {8}}, {325, 4, {32}}},
+            0,
+            "Invalid TIFF stream"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(TiffReader, HeaderAndChainFaults) {
@@ -807,6 +813,33 @@ TEST(TiffReader, AbortStopsAfterAStripAndKeepsTheTarget) {
   int images = 0;
   TIFFReadStream(target, stream, images, false, progress, params);
   EXPECT_EQ(calls, 1);
+  EXPECT_EQ(FirstDifference(target, Sentinel()), "");
+}
+
+TEST(TiffReader, TallFaxPagesUpToTheBitmapsLimit) {
+  // One white pixel a row, each row a single vertical-mode code (one bit) from the row above.
+  const auto page = [](std::uint32_t height) {
+    Page p;
+    p.strips.push_back(std::vector<std::uint8_t>((height + 7) / 8, 0xFF));
+    p.tags = {{256, 3, {1}}, {257, 4, {height}}, {258, 3, {1}},     {259, 3, {4}},
+              {262, 3, {0}}, {277, 3, {1}},      {278, 4, {height}}};
+    return p;
+  };
+  TiffFile file(false);
+  const ReadResult r = Read(file.Build({page(65535)}));
+  ASSERT_EQ(r.bitmap.Height(), 65535);
+  ASSERT_EQ(r.bitmap.Width(), 1);
+  for (int y = 0; y < 65535; ++y) ASSERT_EQ(PixelAt(r.bitmap, 0, y), (Rgb{255, 255, 255})) << y;
+
+  // Within the reader's bound of 2^28 pixels, but taller than a bitmap of the editor may be:
+  // refused, and the picture that was there stays.
+  const std::vector<std::uint8_t> taller = file.Build({page(65537)});
+  TIOParamsVals params;
+  TDib target = Sentinel();
+  TMemoryStream stream(taller);
+  TProgressRec progress;
+  int images = 0;
+  EXPECT_THROW(TIFFReadStream(target, stream, images, false, progress, params), EInvalidGraphic);
   EXPECT_EQ(FirstDifference(target, Sentinel()), "");
 }
 
