@@ -20,9 +20,13 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 constexpr int kHeaderSize = 128;
 constexpr int kPaletteSize = 768;
 
-[[noreturn]] void Refuse() { throw EInvalidGraphic(kUnrecognized); }
+[[noreturn]] void Refuse() {
+  throw EInvalidGraphic(kUnrecognized);
+}
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t U16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 void Put16(std::uint8_t* p, int v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -66,7 +70,8 @@ Header ParseHeader(const std::uint8_t* h) {
     p.dpiY = gSystemDPIY;
   }
   for (int i = 0; i < 16; ++i)
-    p.palette[static_cast<std::size_t>(i)] = TRGB{h[16 + 3 * i + 2], h[16 + 3 * i + 1], h[16 + 3 * i]};
+    p.palette[static_cast<std::size_t>(i)] =
+        TRGB{h[16 + 3 * i + 2], h[16 + 3 * i + 1], h[16 + 3 * i]};
   p.bytesPerLine = U16(h + 66);
   const std::int64_t needed = (static_cast<std::int64_t>(p.width) * p.bits + 7) / 8;
   if (p.bytesPerLine < needed) Refuse();
@@ -74,14 +79,20 @@ Header ParseHeader(const std::uint8_t* h) {
 }
 
 // The top bit of every byte that is 0xC0 or above (a run marker).
-inline std::uint64_t MarkerBits(std::uint64_t w) { return w & (w << 1) & 0x8080808080808080ull; }
+inline std::uint64_t MarkerBits(std::uint64_t w) {
+  return w & (w << 1) & 0x8080808080808080ull;
+}
 
 // Run-length decoding straight from the stream, one plane line at a time: the literal bytes
 // before each run are copied eight at a time and the run filled after them in the same step; a
 // run longer than the rest of a line goes on in the next.
 class RleSource {
  public:
-  RleSource(TStream& in, std::int64_t size) : in_(in), left_(size), buffer_(kChunk + kAhead) {
+  // The buffer is no larger than the data it will hold.
+  RleSource(TStream& in, std::int64_t size)
+      : in_(in),
+        left_(size),
+        buffer_(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, kChunk)) + kAhead) {
     p_ = end_ = buffer_.data();
   }
 
@@ -141,7 +152,7 @@ class RleSource {
   }
 
  private:
-  static constexpr std::size_t kChunk = 1 << 18;
+  static constexpr std::int64_t kChunk = 1 << 18;
   static constexpr std::ptrdiff_t kAhead = 16;
 
   void Refill() {
@@ -182,9 +193,12 @@ void SplitPlanes(const std::uint8_t* px, std::uint8_t* r, std::uint8_t* g, std::
     for (; x + 4 <= width; x += 4, px += 12) {
       std::uint32_t w[3];
       std::memcpy(w, px, 12);
-      const std::uint32_t B = (w[0] & 0xFF) | (w[0] >> 16 & 0xFF00) | (w[1] & 0xFF0000) | (w[2] << 16 & 0xFF000000);
-      const std::uint32_t G = (w[0] >> 8 & 0xFF) | (w[1] << 8 & 0xFF00) | (w[1] >> 8 & 0xFF0000) | (w[2] << 8 & 0xFF000000);
-      const std::uint32_t R = (w[0] >> 16 & 0xFF) | (w[1] & 0xFF00) | (w[2] << 16 & 0xFF0000) | (w[2] & 0xFF000000);
+      const std::uint32_t B =
+          (w[0] & 0xFF) | (w[0] >> 16 & 0xFF00) | (w[1] & 0xFF0000) | (w[2] << 16 & 0xFF000000);
+      const std::uint32_t G = (w[0] >> 8 & 0xFF) | (w[1] << 8 & 0xFF00) | (w[1] >> 8 & 0xFF0000) |
+                              (w[2] << 8 & 0xFF000000);
+      const std::uint32_t R =
+          (w[0] >> 16 & 0xFF) | (w[1] & 0xFF00) | (w[2] << 16 & 0xFF0000) | (w[2] & 0xFF000000);
       std::memcpy(r + x, &R, 4);
       std::memcpy(g + x, &G, 4);
       std::memcpy(b + x, &B, 4);
@@ -259,7 +273,7 @@ void ReadPcxStream(TStream& stream, TDib& bitmap, TIOParamsVals& params, bool pa
     std::array<std::array<std::uint8_t, 4>, 256> lut{};
     for (std::size_t i = 0; i < colorMap.size(); ++i)
       lut[i] = {colorMap[i].b, colorMap[i].g, colorMap[i].r, 0};
-    RleSource rle(stream, dataSize);
+    RleSource rle(stream, h.rle ? dataSize : 0);
     std::vector<std::uint8_t> line(lineBytes);
     const std::size_t bpl = static_cast<std::size_t>(h.bytesPerLine);
     const int width = h.width;
@@ -283,8 +297,8 @@ void ReadPcxStream(TStream& stream, TDib& bitmap, TIOParamsVals& params, bool pa
         const int perByte = 8 / bits;
         const int mask = (1 << bits) - 1;
         const auto colour = [&](int x) {
-          const int index = bits == 8 ? in[x]
-                                      : (in[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask;
+          const int index =
+              bits == 8 ? in[x] : (in[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask;
           return lut[static_cast<std::size_t>(index)].data();
         };
         // Four bytes a pixel, the fourth overwritten by the next; the last pixel gets three.
@@ -368,7 +382,8 @@ void WritePcxStream(TStream& stream, const TDib& bitmap, TIOParamsVals& params,
   std::unique_ptr<TVxQuantizer> quantizer;
   if (depth == 4 || depth == 8) {
     palette.resize(depth == 4 ? 16 : 256);
-    quantizer = std::make_unique<TVxQuantizer>(*source, palette.data(), static_cast<int>(palette.size()));
+    quantizer =
+        std::make_unique<TVxQuantizer>(*source, palette.data(), static_cast<int>(palette.size()));
   } else if (depth == 1) {
     palette = {ToRGB(source->Palette()[0]), ToRGB(source->Palette()[1])};
   }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,7 +110,8 @@ Bytes Write(const TDib& bitmap, TIOParamsVals& params) {
 TDib GridPicture(int width, int height, int colours) {
   return MakeBitmap(width, height, [colours](int x, int y) {
     const int k = (x * 5 + y * 3 + (x * y) % 7) % colours;
-    return Rgb{static_cast<std::uint8_t>(8 * (k % 8 + 1)), static_cast<std::uint8_t>(8 * (k / 8 % 8 + 9)),
+    return Rgb{static_cast<std::uint8_t>(8 * (k % 8 + 1)),
+               static_cast<std::uint8_t>(8 * (k / 8 % 8 + 9)),
                static_cast<std::uint8_t>(8 * (k / 64 + 20))};
   });
 }
@@ -120,58 +123,110 @@ TDib Photo(int width, int height) {
   });
 }
 
-TEST(PcxCodec, RoundTripsOfEveryLayout) {
-  struct Case {
-    const char* name;
-    int bits, samples;
-    TDib picture;
-    int fileBits, filePlanes;
-  };
-  std::vector<Case> cases;
-  cases.push_back({"24 bits, odd width", 8, 3, Photo(13, 5), 8, 3});
-  cases.push_back({"24 bits, bytes of 0xC0 and above", 8, 3,
-                   MakeBitmap(6, 3, [](int x, int y) {
-                     return Rgb{static_cast<std::uint8_t>(0xC0 + x), 0xFF, static_cast<std::uint8_t>(0xC0 + 9 * y)};
-                   }),
-                   8, 3});
-  cases.push_back({"24 bits, short runs among markers", 8, 3,
-                   MakeBitmap(61, 9, [](int x, int y) {
-                     const auto v = static_cast<std::uint8_t>(((x / (1 + y % 3)) * 77 + y) & 0xFF);
-                     return Rgb{v, static_cast<std::uint8_t>(v | 0xC0), static_cast<std::uint8_t>(x % 5 ? v : 0xC3)};
-                   }),
-                   8, 3});
-  cases.push_back({"8 bits", 8, 1, GridPicture(17, 6, 200), 8, 1});
-  cases.push_back({"4 bits, odd width", 4, 1, GridPicture(9, 4, 16), 4, 1});
-  cases.push_back({"1 bit, width not a multiple of 8", 1, 1,
-                   MakeBitmap(11, 3, [](int x, int y) { return (x * y) % 3 ? Rgb{255, 255, 255} : Rgb{}; }),
-                   1, 1});
-  for (const Case& c : cases) {
-    for (const TIOPCXCompression compression : {ioPCX_RLE, ioPCX_UNCOMPRESSED}) {
-      SCOPED_TRACE(std::string(c.name) + (compression == ioPCX_RLE ? ", RLE" : ", plain"));
-      TIOParamsVals params;
-      params.BitsPerSample = c.bits;
-      params.SamplesPerPixel = c.samples;
-      params.PCX_Compression = compression;
-      params.PCX_Version = 3;
-      params.DpiX = 150;
-      params.DpiY = 75;
-      const Bytes file = Write(c.picture, params);
-      const ReadResult r = Read(file);
-      ASSERT_EQ(r.error, "");
-      EXPECT_EQ(FirstDifference(r.bitmap, c.picture), "");
-      EXPECT_EQ(r.bitmap.PixelFormat(), c.fileBits == 1 ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
-      EXPECT_EQ(r.params.BitsPerSample, c.fileBits);
-      EXPECT_EQ(r.params.SamplesPerPixel, c.filePlanes);
-      EXPECT_EQ(r.params.PCX_Version, 3);
-      EXPECT_EQ(r.params.PCX_Compression, compression);
-      EXPECT_EQ(r.params.Width, c.picture.Width());
-      EXPECT_EQ(r.params.Height, c.picture.Height());
-      EXPECT_EQ(r.params.DpiX, 150);
-      EXPECT_EQ(r.params.DpiY, 75);
-      EXPECT_EQ(r.params.ColorMapCount, c.filePlanes == 3 ? 0 : 1 << c.fileBits);
-    }
+// Writes the picture with `bits` x `samples`, RLE and plain, and reads back the same pixels and
+// the record the file was written with.
+void ExpectRoundTrips(const TDib& picture, int bits, int samples) {
+  for (const TIOPCXCompression compression : {ioPCX_RLE, ioPCX_UNCOMPRESSED}) {
+    SCOPED_TRACE(compression == ioPCX_RLE ? "RLE" : "plain");
+    TIOParamsVals params;
+    params.BitsPerSample = bits;
+    params.SamplesPerPixel = samples;
+    params.PCX_Compression = compression;
+    params.PCX_Version = 3;
+    params.DpiX = 150;
+    params.DpiY = 75;
+    const Bytes file = Write(picture, params);
+    const ReadResult r = Read(file);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(FirstDifference(r.bitmap, picture), "");
+    EXPECT_EQ(r.bitmap.PixelFormat(), bits == 1 ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+    EXPECT_EQ(r.params.BitsPerSample, bits);
+    EXPECT_EQ(r.params.SamplesPerPixel, samples);
+    EXPECT_EQ(r.params.PCX_Version, 3);
+    EXPECT_EQ(r.params.PCX_Compression, compression);
+    EXPECT_EQ(r.params.Width, picture.Width());
+    EXPECT_EQ(r.params.Height, picture.Height());
+    EXPECT_EQ(r.params.DpiX, 150);
+    EXPECT_EQ(r.params.DpiY, 75);
+    EXPECT_EQ(r.params.ColorMapCount, samples == 3 ? 0 : 1 << bits);
   }
 }
+
+TDib BlackAndWhite(int width, int height) {
+  return MakeBitmap(width, height, [](int x, int y) {
+    return (x * y + x + y) % 3 ? Rgb{255, 255, 255} : Rgb{};
+  });
+}
+
+TEST(PcxCodec, RoundTripsOfEveryLayout) {
+  {
+    SCOPED_TRACE("24 bits, odd width");
+    ExpectRoundTrips(Photo(13, 5), 8, 3);
+  }
+  {
+    SCOPED_TRACE("24 bits, bytes of 0xC0 and above");
+    ExpectRoundTrips(MakeBitmap(6, 3,
+                                [](int x, int y) {
+                                  return Rgb{static_cast<std::uint8_t>(0xC0 + x), 0xFF,
+                                             static_cast<std::uint8_t>(0xC0 + 9 * y)};
+                                }),
+                     8, 3);
+  }
+  {
+    SCOPED_TRACE("24 bits, short runs among markers");
+    ExpectRoundTrips(
+        MakeBitmap(61, 9,
+                   [](int x, int y) {
+                     const auto v = static_cast<std::uint8_t>(((x / (1 + y % 3)) * 77 + y) & 0xFF);
+                     return Rgb{v, static_cast<std::uint8_t>(v | 0xC0),
+                                static_cast<std::uint8_t>(x % 5 ? v : 0xC3)};
+                   }),
+        8, 3);
+  }
+  {
+    SCOPED_TRACE("8 bits");
+    ExpectRoundTrips(GridPicture(17, 6, 200), 8, 1);
+  }
+  {
+    SCOPED_TRACE("4 bits, odd width");
+    ExpectRoundTrips(GridPicture(9, 4, 16), 4, 1);
+  }
+  {
+    SCOPED_TRACE("1 bit, width not a multiple of 8");
+    ExpectRoundTrips(BlackAndWhite(11, 3), 1, 1);
+  }
+}
+
+// Widths 1 to 9 give plane lines of odd and even lengths before the writer pads them to even,
+// and mono lines whose last byte holds 1 to 8 pixels.
+class PcxWidth : public ::testing::TestWithParam<int> {};
+
+TEST_P(PcxWidth, EveryLayoutRoundTrips) {
+  const int w = GetParam();
+  {
+    SCOPED_TRACE("24 bits");
+    ExpectRoundTrips(MakeBitmap(w, 3,
+                                [](int x, int y) {
+                                  return Rgb{static_cast<std::uint8_t>(x < 2 ? 0xC7 : 40 * x), 0xFF,
+                                             static_cast<std::uint8_t>((x + y) % 3 ? 0xC0 : 5)};
+                                }),
+                     8, 3);
+  }
+  {
+    SCOPED_TRACE("8 bits");
+    ExpectRoundTrips(GridPicture(w, 3, 200), 8, 1);
+  }
+  {
+    SCOPED_TRACE("4 bits");
+    ExpectRoundTrips(GridPicture(w, 3, 16), 4, 1);
+  }
+  {
+    SCOPED_TRACE("1 bit");
+    ExpectRoundTrips(BlackAndWhite(w, 3), 1, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneToNine, PcxWidth, ::testing::Range(1, 10));
 
 TEST(PcxCodec, OneBitKeepsTheTwoColoursInTheHeaderDarkerFirst) {
   const Rgb light{240, 230, 10}, dark{10, 20, 150};
@@ -236,15 +291,24 @@ TEST(PcxCodec, RunLengthBytes) {
   std::vector<Case> cases;
   // 7 pixels: 8 bytes per line, the padding byte encoded with each plane line.
   cases.push_back({"odd width padded and encoded",
-                   MakeBitmap(7, 1, [](int x, int) { return Rgb{static_cast<std::uint8_t>(x + 1), 20, 0xC7}; }),
+                   MakeBitmap(7, 1,
+                              [](int x, int) {
+                                return Rgb{static_cast<std::uint8_t>(x + 1), 20, 0xC7};
+                              }),
                    8,
                    {1, 2, 3, 4, 5, 6, 7, 0, 0xC7, 20, 0, 0xC7, 0xC7, 0}});
   cases.push_back({"100 equal bytes are runs of 63 and 37",
-                   MakeBitmap(100, 1, [](int, int) { return Rgb{9, 9, 9}; }),
+                   MakeBitmap(100, 1,
+                              [](int, int) {
+                                return Rgb{9, 9, 9};
+                              }),
                    100,
                    {0xFF, 9, 0xE5, 9, 0xFF, 9, 0xE5, 9, 0xFF, 9, 0xE5, 9}});
   cases.push_back({"a single 0xC5 is a run of 1",
-                   MakeBitmap(1, 1, [](int, int) { return Rgb{0xC5, 1, 0xBF}; }),
+                   MakeBitmap(1, 1,
+                              [](int, int) {
+                                return Rgb{0xC5, 1, 0xBF};
+                              }),
                    2,
                    {0xC1, 0xC5, 0, 1, 0, 0xBF, 0}});
   for (const Case& c : cases) {
@@ -259,9 +323,14 @@ TEST(PcxCodec, RunLengthBytes) {
             (Bytes{0xC4, 5, 0xC4, 5, 0xC4, 5, 0xC4, 5, 0xC4, 5, 0xC4, 5}));
 
   params.PCX_Compression = ioPCX_UNCOMPRESSED;
-  const Bytes plain = Write(MakeBitmap(3, 1, [](int x, int) { return Rgb{0xC1, static_cast<std::uint8_t>(x), 0xFF}; }), params);
+  const Bytes plain = Write(MakeBitmap(3, 1,
+                                       [](int x, int) {
+                                         return Rgb{0xC1, static_cast<std::uint8_t>(x), 0xFF};
+                                       }),
+                            params);
   EXPECT_EQ(plain[2], 0);
-  EXPECT_EQ(Bytes(plain.begin() + 128, plain.end()), (Bytes{0xC1, 0xC1, 0xC1, 0, 0, 1, 2, 0, 0xFF, 0xFF, 0xFF, 0}));
+  EXPECT_EQ(Bytes(plain.begin() + 128, plain.end()),
+            (Bytes{0xC1, 0xC1, 0xC1, 0, 0, 1, 2, 0, 0xFF, 0xFF, 0xFF, 0}));
 }
 
 TEST(PcxCodec, ReaderLayouts) {
@@ -282,7 +351,8 @@ TEST(PcxCodec, ReaderLayouts) {
     s.xmin = 10, s.xmax = 12, s.ymin = 3, s.ymax = 3;
     s.bytesPerLine = 2;
     s.headerPalette = std::vector<Rgb>(16);
-    for (int i = 0; i < 16; ++i) s.headerPalette[static_cast<std::size_t>(i)] = Rgb{static_cast<std::uint8_t>(i * 10), 1, 2};
+    for (int i = 0; i < 16; ++i)
+      s.headerPalette[static_cast<std::size_t>(i)] = Rgb{static_cast<std::uint8_t>(i * 10), 1, 2};
     s.data = {0x3C, 0x70};
     const ReadResult r = Read(BuildPcx(s));
     ASSERT_EQ(r.error, "");
@@ -304,9 +374,96 @@ TEST(PcxCodec, ReaderLayouts) {
     s.data = {0b00011011, 0b10000000};
     const ReadResult r = Read(BuildPcx(s));
     ASSERT_EQ(r.error, "");
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(PixelAt(r.bitmap, x, 0).r, (Bytes{1, 2, 3, 4, 3}[static_cast<std::size_t>(x)]));
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(PixelAt(r.bitmap, x, 0).r, (Bytes{1, 2, 3, 4, 3}[static_cast<std::size_t>(x)]));
   }
 }
+
+// Plane lines of every layout filled with runs and literal stretches, then coded by an encoder
+// that knows nothing of lines: runs of up to 63 over all the lines at once, so that runs cross
+// line ends and row ends, and single bytes of 0xC0 and above as runs of one.
+struct CrossingCase {
+  const char* name;
+  int bits, planes, width, bytesPerLine;
+};
+
+void PrintTo(const CrossingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PcxCrossingRuns : public ::testing::TestWithParam<CrossingCase> {};
+
+TEST_P(PcxCrossingRuns, DecodeToThePlaneLinesTheyStandFor) {
+  const CrossingCase& c = GetParam();
+  constexpr int kHeight = 16;
+  const auto bpl = static_cast<std::size_t>(c.bytesPerLine);
+  const std::size_t lineBytes = bpl * static_cast<std::size_t>(c.planes);
+  std::mt19937 rng(static_cast<unsigned>(c.width * 31 + c.bits));
+  Bytes raw;
+  while (raw.size() < lineBytes * kHeight) {
+    raw.insert(raw.end(), 1 + rng() % 90, static_cast<std::uint8_t>(rng()));
+    for (std::size_t k = rng() % 20; k > 0; --k) raw.push_back(static_cast<std::uint8_t>(rng()));
+  }
+  raw.resize(lineBytes * kHeight);
+  PcxSpec s;
+  s.bits = c.bits;
+  s.planes = c.planes;
+  s.xmax = c.width - 1;
+  s.ymax = kHeight - 1;
+  s.bytesPerLine = c.bytesPerLine;
+  int crossings = 0;
+  for (std::size_t i = 0; i < raw.size();) {
+    std::size_t n = 1;
+    while (i + n < raw.size() && n < 63 && raw[i + n] == raw[i]) ++n;
+    if (n > 1 || raw[i] >= 0xC0) s.data.push_back(static_cast<std::uint8_t>(0xC0 + n));
+    s.data.push_back(raw[i]);
+    if (i / bpl != (i + n - 1) / bpl) ++crossings;
+    i += n;
+  }
+  ASSERT_GT(crossings, 0) << "no run crosses a line end";
+  if (c.bits == 8 && c.planes == 1) s.palette = Grey256();
+  for (int i = 0; i < 16; ++i)
+    s.headerPalette.push_back(Rgb{static_cast<std::uint8_t>(i * 10), 1, 2});
+
+  const auto at = [&](int plane, int x, int y) {
+    return raw[(static_cast<std::size_t>(y) * static_cast<std::size_t>(c.planes) +
+                static_cast<std::size_t>(plane)) *
+                   bpl +
+               static_cast<std::size_t>(x)];
+  };
+  const std::vector<Rgb> grey = Grey256();
+  const TDib expected = MakeBitmap(c.width, kHeight, [&](int x, int y) {
+    if (c.planes == 3) return Rgb{at(0, x, y), at(1, x, y), at(2, x, y)};
+    if (c.bits == 8) return grey[at(0, x, y)];
+    if (c.bits == 4) {
+      const int index = (at(0, x / 2, y) >> (x % 2 ? 0 : 4)) & 15;
+      return s.headerPalette[static_cast<std::size_t>(index)];
+    }
+    return (at(0, x / 8, y) >> (7 - x % 8)) & 1 ? Rgb{255, 255, 255} : Rgb{};
+  });
+  const ReadResult r = Read(BuildPcx(s));
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(FirstDifference(r.bitmap, expected), "");
+}
+
+// Lines of 72 bytes and more also take the reader's eight-bytes-a-step path.
+INSTANTIATE_TEST_SUITE_P(EveryLayout, PcxCrossingRuns,
+                         ::testing::Values(CrossingCase{"Planes3Width1", 8, 3, 1, 1},
+                                           CrossingCase{"Planes3Width5OddLines", 8, 3, 5, 5},
+                                           CrossingCase{"Planes3Width5PaddedLines", 8, 3, 5, 6},
+                                           CrossingCase{"Planes3Width71", 8, 3, 71, 71},
+                                           CrossingCase{"Planes3Width72", 8, 3, 72, 72},
+                                           CrossingCase{"Planes3Width100OddLines", 8, 3, 100, 101},
+                                           CrossingCase{"Planes3Width300", 8, 3, 300, 300},
+                                           CrossingCase{"Bits8Width3", 8, 1, 3, 3},
+                                           CrossingCase{"Bits8Width130", 8, 1, 130, 130},
+                                           CrossingCase{"Bits4Width7", 4, 1, 7, 4},
+                                           CrossingCase{"Bits4Width301", 4, 1, 301, 151},
+                                           CrossingCase{"Bits1Width9", 1, 1, 9, 2},
+                                           CrossingCase{"Bits1Width700", 1, 1, 700, 88}),
+                         [](const ::testing::TestParamInfo<CrossingCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(PcxCodec, Resolution) {
   PcxSpec s;
@@ -339,14 +496,30 @@ TEST(PcxCodec, BadFilesAreRefusedAndLeaveTheTargetAlone) {
   cases.push_back({"encoding 2", with([](PcxSpec& s) { s.encoding = 2; })});
   cases.push_back({"16 bits", with([](PcxSpec& s) { s.bits = 16; })});
   cases.push_back({"0 bits", with([](PcxSpec& s) { s.bits = 0; })});
-  cases.push_back({"4 planes", with([](PcxSpec& s) { s.planes = 4; s.bits = 1; })});
+  cases.push_back({"4 planes", with([](PcxSpec& s) {
+                     s.planes = 4;
+                     s.bits = 1;
+                   })});
   cases.push_back({"8 bits in 2 planes", with([](PcxSpec& s) { s.planes = 2; })});
-  cases.push_back({"3 planes of 1 bit", with([](PcxSpec& s) { s.planes = 3; s.bits = 1; s.palette.reset(); })});
+  cases.push_back({"3 planes of 1 bit", with([](PcxSpec& s) {
+                     s.planes = 3;
+                     s.bits = 1;
+                     s.palette.reset();
+                   })});
   cases.push_back({"3 bits", with([](PcxSpec& s) { s.bits = 3; })});
-  cases.push_back({"xmax before xmin", with([](PcxSpec& s) { s.xmin = 5; s.xmax = 4; })});
-  cases.push_back({"ymax before ymin", with([](PcxSpec& s) { s.ymin = 1; s.ymax = 0; })});
+  cases.push_back({"xmax before xmin", with([](PcxSpec& s) {
+                     s.xmin = 5;
+                     s.xmax = 4;
+                   })});
+  cases.push_back({"ymax before ymin", with([](PcxSpec& s) {
+                     s.ymin = 1;
+                     s.ymax = 0;
+                   })});
   cases.push_back({"bytes per line below the width", with([](PcxSpec& s) { s.bytesPerLine = 2; })});
-  cases.push_back({"no palette marker", with([](PcxSpec& s) { s.palette.reset(); s.data.resize(800, 0); })});
+  cases.push_back({"no palette marker", with([](PcxSpec& s) {
+                     s.palette.reset();
+                     s.data.resize(800, 0);
+                   })});
   cases.push_back({"no room for the palette", with([](PcxSpec& s) { s.palette.reset(); })});
   cases.push_back({"RLE data ends early", with([](PcxSpec& s) { s.data = {0xC5, 5}; })});
   cases.push_back({"RLE data ends inside a run", with([](PcxSpec& s) {
@@ -361,7 +534,8 @@ TEST(PcxCodec, BadFilesAreRefusedAndLeaveTheTargetAlone) {
                      s.bits = 1, s.xmax = s.ymax = 65534, s.bytesPerLine = 8192, s.palette.reset();
                    })});
   cases.push_back({"more lines than the runs can give", with([](PcxSpec& s) {
-                     s.bits = 1, s.xmax = 15999, s.ymax = 9999, s.bytesPerLine = 2000, s.palette.reset();
+                     s.bits = 1, s.xmax = 15999, s.ymax = 9999, s.bytesPerLine = 2000,
+                     s.palette.reset();
                      s.data = Bytes(1000, 0xFF);
                    })});
   cases.push_back({"only part of the header", Bytes(60, 10)});
