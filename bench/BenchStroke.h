@@ -33,15 +33,19 @@ inline PixelRoutine BareWriteBack() {
 
 // Moves of kMove pixels across the image in rows a brush apart, so every move paints fresh
 // pixels; a new stroke (untimed) when the path has covered the image. `routine` is made for the
-// document and the brush.
-template <class MakeRoutine>
-void Moves(benchmark::State& state, int size, bool circles, MakeRoutine makeRoutine) {
+// document and the brush; `prepare` sets up the rest of the stroke (a library tool's box
+// operation).
+template <class MakeRoutine, class Prepare = void (*)(TStroke&)>
+void Moves(
+    benchmark::State& state, int size, bool circles, MakeRoutine makeRoutine,
+    Prepare prepare = [](TStroke&) {}) {
   TDocument& doc = GrayDocument();
   TEditorState editor = Airbrush(size);
   RandomSeed(1);
   TStroke stroke(doc, editor);
   stroke.Pixel = makeRoutine(doc, editor);
   stroke.Circles = circles;
+  prepare(stroke);
   const int margin = size;
   int x = margin, y = margin;
   stroke.BeginStroke(x, y);

@@ -21,6 +21,7 @@
 #include "app/UserFiles.h"
 #include "app/Usersave1.h"
 #include "colour/Channelform1.h"
+#include "filters/Convolve7x7Panel.h"
 #include "filters/Filter3x3Panel.h"
 #include "paint/Brushform1.h"
 #include "paint/Restrictform1.h"
@@ -383,12 +384,18 @@ void TSDIAppForm::P13Click(QAction* item) {
   item->setChecked(true);
   PanelAs<TFilter3x3Panel>(*ToolPanel(ToolFilterA)).LoadPredefined3x3(item->data().toInt());
 }
-void TSDIAppForm::P14Click(QAction*) {}
+void TSDIAppForm::P14Click(QAction* item) {
+  item->setChecked(true);
+  PanelAs<TConvolve7x7Panel>(*ToolPanel(ToolConvolve7x7)).LoadPredefined7x7(item->data().toInt());
+}
 void TSDIAppForm::P15Click(QAction* item) {
   item->setChecked(true);
   PanelAs<TFilter3x3Panel>(*ToolPanel(ToolFilterA)).LoadUserFilter(item->data().toString());
 }
-void TSDIAppForm::P16Click(QAction*) {}
+void TSDIAppForm::P16Click(QAction* item) {
+  item->setChecked(true);
+  PanelAs<TConvolve7x7Panel>(*ToolPanel(ToolConvolve7x7)).LoadUserFilter(item->data().toString());
+}
 void TSDIAppForm::P170Click(QAction* item) { editor_.RoiWarpMethod = item->data().toInt(); }
 void TSDIAppForm::P171Click(QAction* item) { editor_.RoiMoveMode = item->data().toInt(); }
 void TSDIAppForm::P18Click(QAction* item) { editor_.BumpMultiplier = item->data().toInt(); }

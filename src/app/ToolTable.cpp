@@ -6,7 +6,9 @@
 #include "app/EditorState.h"
 #include "colour/AdjustPanel.h"
 #include "colour/ShiftPanel.h"
+#include "filters/Convolve7x7Panel.h"
 #include "filters/Filter3x3Panel.h"
+#include "filters/IplfiltersPanel.h"
 #include "paint/DrawPanel.h"
 #include "paint/PaintTools.h"
 #include "selection/MoverTools.h"
@@ -48,10 +50,12 @@ constexpr std::array kTools = {
                .PanelWidth = kNarrow, .StatusText = "Drawing ...", .Popup = kShapes,
                .Build = &BuildDrawPanel, .Capture = &DrawCapture},
     TToolEntry{.Code = ToolFilterB, .Button = "IPLfilt", .Caption = "FilterB", .Panel = "IPLPan1",
-               .PanelWidth = kNarrow, .StatusText = "IPL Filters ...", .Popup = kShapes},
+               .PanelWidth = kNarrow, .StatusText = "IPL Filters ...", .Popup = kShapes,
+               .Build = &BuildIplfiltersPanel, .Capture = &IplCapture},
     // The tabs' tools, in tab order.
     TToolEntry{.Code = ToolConvolve7x7, .Caption = "Convolve7x7", .Panel = "Flt7Pan",
-               .PanelWidth = kWide, .StatusText = "Convolve 7x7 ...", .Popup = kShapes},
+               .PanelWidth = kWide, .StatusText = "Convolve 7x7 ...", .Popup = kShapes,
+               .Build = &BuildConvolve7x7Panel, .Capture = &Flt7Capture},
     TToolEntry{.Code = ToolColorTwist, .Caption = "ColorTwist", .Panel = "TwistPan",
                .PanelWidth = kWide, .StatusText = "Color Twist ...", .Popup = kShapes},
     TToolEntry{.Code = ToolHistogram, .Caption = "Histogram", .Panel = "HistoPan",

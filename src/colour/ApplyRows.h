@@ -21,6 +21,7 @@ enum class TApplyOutcome {
   NoUndo,      // the undo copy could not be made; nothing changed
   Completed,
   Stopped,  // the user stopped it; the rows done are committed
+  Failed,   // the computation refused the picture; nothing changed
 };
 
 // Computes one row of colours from `before`, the image as it was (the undo copy, with the

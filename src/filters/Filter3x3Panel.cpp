@@ -2,19 +2,15 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPalette>
 #include <QRadioButton>
 #include <QToolButton>
 
-#include <vector>
-
-#include "app/UserFiles.h"
 #include "filters/Filter3x3.h"
+#include "filters/FilterPanelSupport.h"
 #include "widgets/PanelButton.h"
 
 namespace {
@@ -23,13 +19,6 @@ constexpr int kFieldLeft[3] = {2, 29, 56};
 constexpr int kFieldTop[3] = {104, 128, 152};
 constexpr int kPopupNumberPredefined = 13;
 constexpr int kPopupNumberUser = 15;
-
-// The integer a field holds, or `otherwise` for anything else.
-std::int32_t FieldValue(const QLineEdit* field, std::int32_t otherwise) {
-  bool ok = false;
-  const int value = field->text().trimmed().toInt(&ok);
-  return ok ? value : otherwise;
-}
 
 }  // namespace
 
@@ -125,40 +114,22 @@ void TFilter3x3Panel::LoadPredefined3x3(int index) {
 }
 
 bool TFilter3x3Panel::LoadUserFilter(const QString& fileName) {
-  std::vector<std::uint8_t> payload;
-  korvane::ReadUserFile(host_.UserFilterDirectory(), QFile::encodeName(fileName).toStdString(),
-                        korvane::UserFileExtension(33), true, &payload);
-  if (payload.size() != korvane::kFilterRecordBytes) {
-    host_.ShowStatus("Cannot read the filter file \"" + fileName.toStdString() +
-                     "\": it is missing or too short; nothing was loaded");
-    return false;
-  }
-  host_.Editor().FilterRecord =
-      korvane::FilterRecordFromBytes(std::span<const std::uint8_t, korvane::kFilterRecordBytes>(
-          payload.data(), korvane::kFilterRecordBytes));
+  const auto record = ReadUserRecord(host_, fileName, 33);
+  if (!record) return false;
+  host_.Editor().FilterRecord = *record;
   LoadPredefined3x3(-1);
   return true;
 }
 
-void TFilter3x3Panel::PopAt(int number, int top) {
-  QMenu* menu = host_.Popup(number);
-  if (!menu) return;
-  const QWidget* window = Frame()->window();
-  const QPoint origin = window->frameGeometry().topLeft();
-  menu->popup({origin.x() + Frame()->mapTo(window, QPoint(0, 0)).x(), origin.y() + top});
-}
-
 void TFilter3x3Panel::Flt3PredClick() {
-  PopAt(kPopupNumberPredefined, 40);
+  PopUnderPanel(host_, Frame(), kPopupNumberPredefined, 40);
 }
 void TFilter3x3Panel::Flt3UserClick() {
-  PopAt(kPopupNumberUser, 100);
+  PopUnderPanel(host_, Frame(), kPopupNumberUser, 100);
 }
 
 void TFilter3x3Panel::Flt3SaveClick() {
-  const auto bytes = korvane::FilterRecordBytes(Capture());
-  host_.SaveUserFile(33, "Save 3x3 user defined filter...",
-                     std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  SaveUserRecord(host_, 33, "Save 3x3 user defined filter...", Capture());
 }
 
 void TFilter3x3Panel::ImgFlt3Click() {

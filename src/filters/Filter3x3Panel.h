@@ -43,8 +43,6 @@ class TFilter3x3Panel : public TToolPanel {
   void ImgFlt3Click();
 
  private:
-  void PopAt(int number, int top);
-
   QButtonGroup* modes_ = nullptr;
 };
 

@@ -24,10 +24,17 @@ void CloseStroke(IToolHost& host) {
 namespace {
 
 // Opens the stroke that carries the tool's pixel routine from the press to the release: the undo
-// copy and the cleared mask planes are its beginning.
-void OpenStroke(IToolHost& host, const TToolCapture& capture, int x, int y, int code) {
+// copy and the cleared mask planes are its beginning. False, with nothing begun, when a library
+// tool's scratch copy cannot be made.
+bool OpenStroke(IToolHost& host, const TToolCapture& capture, int x, int y, int code) {
   TDragState& drag = host.Drag();
-  if (capture.UsesScratch) drag.StrokeUsesScratch = host.Document().CloneCleanIntoScratch();
+  if (capture.UsesScratch) {
+    drag.StrokeUsesScratch = host.Document().CloneCleanIntoScratch();
+    if (!drag.StrokeUsesScratch) {
+      host.ShowStatus("Not enough memory for this tool's brush: nothing was painted");
+      return false;
+    }
+  }
   drag.Stroke = std::make_unique<TStroke>(host.Document(), host.Editor());
   TStroke& stroke = *drag.Stroke;
   stroke.Pixel = capture.Pixel;
@@ -39,6 +46,7 @@ void OpenStroke(IToolHost& host, const TToolCapture& capture, int x, int y, int 
   stroke.FreeHand = code == ovFreeHand;
   stroke.Refresh = [&host](const TRectI& r) { host.RefreshRect(r); };
   stroke.BeginStroke(x, y);
+  return true;
 }
 
 }  // namespace
@@ -48,7 +56,7 @@ void DrawPress(IToolHost& host, int x, int y, int code, const TToolCapture* capt
   TDocument& doc = host.Document();
   // The text shape applies its piece once the text tool exists; until then it paints nothing.
   if (capture && capture->Pixel && code != ovTextStamp) {
-    OpenStroke(host, *capture, x, y, code);
+    if (!OpenStroke(host, *capture, x, y, code)) return;
   } else if (capture) {
     doc.SaveUndo();
     doc.ClearMaskPlanes(true, false, true);
@@ -97,4 +105,6 @@ void RetouchPress(IToolHost& host, TToolPanel*, int, int) {
   host.Editor().OverlayMode = ovRetouch;
 }
 void RetouchMove(IToolHost&, int, int) {}
-void RetouchRelease(IToolHost& host, int, int) { host.Editor().OverlayMode = ovNone; }
+void RetouchRelease(IToolHost& host, int, int) {
+  host.Editor().OverlayMode = ovNone;
+}

@@ -1,0 +1,120 @@
+// The 7x7 tab and the library filter panel inside the main window, driven by clicks.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/SDIAppForm.h"
+#include "filters/Convolve7x7Panel.h"
+#include "filters/IplfiltersPanel.h"
+#include "support/Click.h"
+#include "support/FormDocument.h"
+#include "view/Vistelview.h"
+
+using namespace korvane;
+using korvane::test::ClickShown;
+using korvane::test::MakeDocument;
+using korvane::test::WorkEqualsClean;
+using korvane::test::WorkPixel;
+
+class LibraryPanelsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    form_ = new TSDIAppForm;
+    flt7_ = &PanelAs<TConvolve7x7Panel>(*form_->ToolPanel(ToolConvolve7x7));
+    ipl_ = &PanelAs<TIplfiltersPanel>(*form_->ToolPanel(ToolFilterB));
+    form_->resize(900, 800);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_));
+  }
+  void cleanup() { delete form_; }
+
+  // "Structure Vertical 7x7" from the list: the fields and the total follow; clearing column 0
+  // takes its sum out; Apply, Undo.
+  void structureVerticalThenClearApplyUndo() {
+    MakeDocument(*form_, 40, 30);  // red x, green y, blue 77
+    OpenTab(1);
+    QCOMPARE(flt7_->Fields[24]->geometry(), QRect(8 + 32 * 3, 120 + 31 * 3, 26, 23));
+    QCOMPARE(flt7_->Flt7Total->text(), QString("147"));  // "Blur 7x7" at start
+    Pick(flt7_->Flt7Pred, form_->PMenu14, "Structure Vertical 7x7");
+    QCOMPARE(flt7_->Fields[0]->text(), QString("1"));
+    QCOMPARE(flt7_->Fields[23]->text(), QString("5"));
+    QCOMPARE(flt7_->Fields[25]->text(), QString("-5"));
+    QCOMPARE(flt7_->Flt7Total->text(), QString("0"));
+    ClickShown(flt7_->ClearColumn[0]);
+    QCOMPARE(flt7_->Fields[21]->text(), QString("0"));
+    QCOMPARE(flt7_->Flt7Total->text(), QString("-11"));
+    ClickShown(flt7_->ClearRow[3]);  // 0 4 5 0 -5 -4 -3 by now
+    QCOMPARE(flt7_->Fields[23]->text(), QString("0"));
+    QCOMPARE(flt7_->Flt7Total->text(), QString("-8"));
+    flt7_->Fields[1]->setText("x");  // was 1; not a number counts 0
+    QCOMPARE(flt7_->Flt7Total->text(), QString("-9"));
+
+    flt7_->EdFlt7Div->setText("0");
+    ClickShown(flt7_->ImgFlt7);
+    QCOMPARE(flt7_->EdFlt7Div->text(), QString("1"));
+    // Red rises to the right by 1 a column: the right half outweighs the left, green and blue
+    // are flat across.
+    const TColor inside = WorkPixel(*form_, 20, 15);
+    QCOMPARE(int{GreenOf(inside)}, 0);
+    QCOMPARE(int{BlueOf(inside)}, 0);
+    QVERIFY(WorkEqualsClean(*form_));
+    ClickShown(form_->undo);
+    QCOMPARE(WorkPixel(*form_, 20, 15), RGBColor(20, 15, 77));
+  }
+
+  // Changing the columns limits the anchor and puts it in the middle; Median removes a speck.
+  void libraryPanelSizesAndMedian() {
+    MakeDocument(*form_, 30, 20);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 30; ++x) {
+        std::uint8_t* p = form_->Document().CleanBitmap().Row(19 - y) + 3 * x;
+        p[0] = p[1] = p[2] = (x == 12 && y == 9) ? 255 : 0;
+      }
+    form_->Document().RestoreWork();
+    ClickShown(form_->ToolButton(ToolFilterB));
+    QTRY_COMPARE(int(ipl_->Filters().size()), kIplFilterCount);
+    ipl_->IPLUDXord->setValue(4);
+    QCOMPARE(ipl_->IPLUDXcent->maximum(), 3);
+    QCOMPARE(ipl_->IPLUDXcent->value(), 1);
+    ipl_->IPLUDXord->setValue(3);
+    QCOMPARE(ipl_->Filters()[12]->text(), QString("Median"));
+    ClickShown(ipl_->Filters()[12]);
+    QCOMPARE(ipl_->Capture().Code, 13);
+    ClickShown(ipl_->IPLApply);
+    QCOMPARE(WorkPixel(*form_, 12, 9), RGBColor(0, 0, 0));
+    ClickShown(form_->undo);
+    QCOMPARE(WorkPixel(*form_, 12, 9), RGBColor(255, 255, 255));
+  }
+
+ private:
+  void OpenTab(int index) {
+    const QRect tab = form_->TabBar1->tabRect(index);
+    QTest::mouseClick(form_->TabBar1, Qt::LeftButton, {}, tab.center());
+    QTRY_VERIFY(flt7_->Frame()->isVisible());
+  }
+
+  void Pick(QToolButton* button, QMenu* menu, const QString& caption) {
+    ClickShown(button);
+    QTRY_VERIFY(menu->isVisible());
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == caption) item = a;
+    QVERIFY2(item, qPrintable(caption));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(item->isChecked());
+  }
+
+  TSDIAppForm* form_ = nullptr;
+  TConvolve7x7Panel* flt7_ = nullptr;
+  TIplfiltersPanel* ipl_ = nullptr;
+};
+
+QTEST_MAIN(LibraryPanelsTest)
+#include "LibraryPanelsTest.moc"
