@@ -50,7 +50,7 @@ TConvolve7x7Panel::TConvolve7x7Panel(IToolHost& host, QFrame* pan) : TToolPanel(
   Flt7CWrap->setGeometry(kGridLeft, 48, 70, 18);
   Flt7Total = PanelButton(pan, "Flt7Total", "0");
   Flt7Total->setAutoRaise(true);
-  Flt7Total->setGeometry(kGridLeft + 110, 47, 108, 19);
+  Flt7Total->setGeometry(kGridLeft + 88, 47, 84, 19);
   connect(Flt7Total, &QToolButton::clicked, this, [this] { Flt7TotalClick(); });
 
   const std::pair<QToolButton**, std::pair<const char*, const char*>> buttons[] = {
@@ -58,12 +58,14 @@ TConvolve7x7Panel::TConvolve7x7Panel(IToolHost& host, QFrame* pan) : TToolPanel(
       {&Flt7User, {"Flt7User", "User defined"}},
       {&Flt7Save, {"Flt7Save", "Save Filter"}},
       {&ImgFlt7, {"ImgFlt7", "Apply"}}};
+  for (const auto& [button, text] : buttons) *button = PanelButton(pan, text.first, text.second);
+  // "Apply" beside the total, the file buttons in a row under them.
   int left = kGridLeft;
-  for (const auto& [button, text] : buttons) {
-    *button = PanelButton(pan, text.first, text.second);
-    (*button)->setGeometry(left, 72, 62, 19);
-    left += 64;
+  for (QToolButton* b : {Flt7Pred, Flt7User, Flt7Save}) {
+    b->setGeometry(left, 72, 84, 19);
+    left += 88;
   }
+  ImgFlt7->setGeometry(kGridLeft + 176, 47, 84, 19);
   connect(Flt7Pred, &QToolButton::clicked, this, [this] { Flt7PredClick(); });
   connect(Flt7User, &QToolButton::clicked, this, [this] { Flt7UserClick(); });
   connect(Flt7Save, &QToolButton::clicked, this, [this] { Flt7SaveClick(); });

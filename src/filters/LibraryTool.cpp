@@ -1,11 +1,9 @@
 #include "filters/LibraryTool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "app/Document.h"
-#include "base/Parallel.h"
 #include "ipl/ipl.h"
 
 namespace korvane {
@@ -26,6 +24,9 @@ PixelRoutine ScratchPixelRoutine(const TDocument& doc) {
 
 namespace {
 
+constexpr int kBands = 8;
+constexpr int kMinBandRows = 256;
+
 void SetBorders(IplImage* image, int mode) {
   iplSetBorderMode(image, mode, IPL_SIDE_ALL, 0);
 }
@@ -43,8 +44,8 @@ TApplyOutcome ApplyLibraryOperation(TDocument& doc, const TEditorState& editor, 
   const int width = doc.ImageWidth();
   if (how.Wrap) SetBorders(work, IPL_BORDER_WRAP);
 
-  // Each band has headers of its own: the regions differ, the pixels are shared.
-  std::atomic<bool> failed{false};
+  // A band's headers are its own: the document's keep no region.
+  bool failed = false;
   const auto runBand = [&](int from, int to) {
     IplROI region{0, 0, from, width, to - from};
     IplImage source = *work;
@@ -55,15 +56,19 @@ TApplyOutcome ApplyLibraryOperation(TDocument& doc, const TEditorState& editor, 
     operation(&source, &target);
     if (iplGetErrStatus() < 0) failed = true;
   };
+  // A few tall bands, one after another: the layer already spreads each over every core, and
+  // Escape is seen between them.
+  const int bandRows = how.Banded ? std::max(kMinBandRows, (rows + kBands - 1) / kBands) : rows;
   int done = 0;
   try {
-    if (how.Banded) {
-      done = ForEachBand(rows, progress, runBand);
-    } else {
-      runBand(0, rows);
-      done = rows;
-      progress.ReportProgress(rows, rows);
+    while (done < rows) {
+      const int to = std::min(rows, done + bandRows);
+      runBand(done, to);
+      done = to;
+      if (failed) break;
+      if (done < rows && progress.ReportProgress(done - 1, rows)) break;
     }
+    if (done == rows) progress.ReportProgress(rows, rows);
   } catch (...) {
     SetBorders(work, IPL_BORDER_CONSTANT);
     doc.CommitWork();

@@ -28,10 +28,10 @@ struct TLibraryApply {
 };
 
 // Apply: the undo copy; the operation from WorkImage into CleanImage, one region of rows per
-// band on the row-band routine, progress and Escape between bands; then the write-back's commit
-// rule: blended into the picture when transparency, channels, variation or restrictions ask for
-// it, shown as it is otherwise. A stop keeps the bands done. A layer error leaves the picture as
-// it was and answers Failed.
+// band (each spread over every core by the layer), progress and Escape between bands; then the
+// write-back's commit rule: blended into the picture when transparency, channels, variation or
+// restrictions ask for it, shown as it is otherwise. A stop keeps the bands done. A layer error
+// leaves the picture as it was and answers Failed.
 TApplyOutcome ApplyLibraryOperation(TDocument& doc, const TEditorState& editor, IProgress& progress,
                                     const BoxOperation& operation, const TLibraryApply& how);
 
