@@ -33,6 +33,7 @@ struct PngReadJob {
   png_structp png = nullptr;
   png_infop info = nullptr;
   TStream* stream = nullptr;
+  std::int64_t left = 0;  // bytes of the stream not read yet
   std::exception_ptr pending;
   bool outOfMemory = false;
 
@@ -66,6 +67,14 @@ void ReadFn(png_structp png, png_bytep data, png_size_t length) {
     failed = true;
   }
   if (failed || got != length) png_error(png, "Read Error");
+  job->left -= static_cast<std::int64_t>(got);
+  // libpng gives a chunk the memory its header claims before it reads a byte of it (a claim
+  // beyond its own limit is only a warning): the chunk and its checksum must be in the file.
+  if (length == 8 && (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR) {
+    const std::int64_t claimed =
+        std::int64_t{data[0]} << 24 | data[1] << 16 | data[2] << 8 | data[3];
+    if (claimed + 4 > job->left) png_error(png, "Chunk longer than the file");
+  }
 }
 
 // A background sample of `depth` bits as 8 bits.
@@ -129,6 +138,7 @@ bool DecodePng(PngReadJob& job, TDib& bitmap, TIOParamsVals& params, bool params
   png_set_read_fn(png, &job, ReadFn);
   png_set_user_limits(png, kMaxBitmapSide, kMaxBitmapSide);
   const std::int64_t available = job.stream->Remaining();
+  job.left = available;
   png_read_info(png, info);
 
   png_uint_32 width = 0, height = 0;
@@ -136,8 +146,8 @@ bool DecodePng(PngReadJob& job, TDib& bitmap, TIOParamsVals& params, bool params
   png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
   const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
   if (pixels > kMaxPixels) png_error(png, "Image too large");
-  const std::int64_t raw =
-      static_cast<std::int64_t>(height) * (1 + static_cast<std::int64_t>(png_get_rowbytes(png, info)));
+  const std::int64_t raw = static_cast<std::int64_t>(height) *
+                           (1 + static_cast<std::int64_t>(png_get_rowbytes(png, info)));
   if (raw / kMaxDeflateRatio > available) png_error(png, "Image larger than the file");
 
   const bool palette = colorType == PNG_COLOR_TYPE_PALETTE;
@@ -194,10 +204,18 @@ bool DecodePng(PngReadJob& job, TDib& bitmap, TIOParamsVals& params, bool params
   params.Height = static_cast<int>(height);
   params.BitsPerSample = depth;
   switch (colorType) {
-    case PNG_COLOR_TYPE_RGB: params.SamplesPerPixel = 3; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: params.SamplesPerPixel = 2; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: params.SamplesPerPixel = 4; break;
-    default: params.SamplesPerPixel = 1; break;
+    case PNG_COLOR_TYPE_RGB:
+      params.SamplesPerPixel = 3;
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      params.SamplesPerPixel = 2;
+      break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      params.SamplesPerPixel = 4;
+      break;
+    default:
+      params.SamplesPerPixel = 1;
+      break;
   }
   params.DpiX = DpiFromPpm(png_get_x_pixels_per_meter(png, info), gSystemDPIX);
   params.DpiY = DpiFromPpm(png_get_y_pixels_per_meter(png, info), gSystemDPIY);
@@ -217,8 +235,8 @@ bool DecodePng(PngReadJob& job, TDib& bitmap, TIOParamsVals& params, bool params
   if (oneBit && palette) {
     const png_color& dark = entries[0];
     const png_color& light = entries[1];
-    bitmap.SetPalette({RGBColor(dark.red, dark.green, dark.blue),
-                       RGBColor(light.red, light.green, light.blue)});
+    bitmap.SetPalette(
+        {RGBColor(dark.red, dark.green, dark.blue), RGBColor(light.red, light.green, light.blue)});
   }
   PaletteTable table;
   if (ownPalette)

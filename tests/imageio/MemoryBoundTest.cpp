@@ -1,0 +1,237 @@
+// Files of a few kilobytes that declare pictures of hundreds of megabytes, one or more per reader:
+// each is refused before memory is given to what it declares. The largest allocation is watched
+// through AddressSanitizer's hooks, and the peak of resident memory as well, since the pages of a
+// large bitmap come straight from the kernel and are faulted in when it is made.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ImageTestUtil.h"
+#include "imageio/LzwHooks.h"
+#include "imageio/Vistelio.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_ASAN 1
+#endif
+#endif
+
+#ifdef KORVANE_ASAN
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
+namespace korvane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::atomic<std::size_t> gLargest{0};
+
+[[maybe_unused]] void NoteMalloc(const volatile void*, std::size_t size) {
+  std::size_t seen = gLargest.load(std::memory_order_relaxed);
+  while (size > seen && !gLargest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+  }
+}
+[[maybe_unused]] void NoteFree(const volatile void*) {}
+
+bool WatchAllocations() {
+#ifdef KORVANE_ASAN
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(&NoteMalloc, &NoteFree);
+  return installed;
+#else
+  return false;
+#endif
+}
+
+// Resident memory in KiB: the peak since the last reset (VmHWM) or the present (VmRSS).
+std::int64_t Resident(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return std::stoll(line.substr(field.size() + 1));
+  return -1;
+}
+
+bool ResetPeak() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5" << std::flush;
+  return refs.good();
+}
+
+void Put16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+void PutBig32(Bytes& b, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// A PNG chunk; `length` may claim more than `data` holds.
+void PngChunk(Bytes& b, const char* type, const Bytes& data, std::uint32_t length) {
+  PutBig32(b, length);
+  const std::size_t start = b.size();
+  b.insert(b.end(), type, type + 4);
+  b.insert(b.end(), data.begin(), data.end());
+  PutBig32(b, static_cast<std::uint32_t>(
+                  crc32(0, b.data() + start, static_cast<uInt>(b.size() - start))));
+}
+
+Bytes Png(std::uint32_t width, std::uint32_t height, const char* type, Bytes data,
+          std::uint32_t length) {
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes header;
+  PutBig32(header, width);
+  PutBig32(header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  PngChunk(b, "IHDR", header, 13);
+  PngChunk(b, type, data, length);
+  return b;
+}
+
+Bytes Gif(int width, int height) {
+  Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+  Put16(b, static_cast<std::uint32_t>(width));
+  Put16(b, static_cast<std::uint32_t>(height));
+  b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two colours
+  b.push_back(0x2C);
+  Put32(b, 0);
+  Put16(b, static_cast<std::uint32_t>(width));
+  Put16(b, static_cast<std::uint32_t>(height));
+  b.insert(b.end(), {0, 2, 3, 0x44, 0x01, 0x05, 0});  // a few codes
+  // A long comment after the frame: bytes of the file, but not of the frame's data.
+  b.insert(b.end(), {0x21, 0xFE});
+  for (int i = 0; i < 100; ++i) {
+    b.push_back(255);
+    b.insert(b.end(), 255, 'x');
+  }
+  b.insert(b.end(), {0, 0x3B});
+  return b;
+}
+
+Bytes Pcx(int width, int height) {
+  Bytes b(128, 0);
+  b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 1;
+  b[8] = static_cast<std::uint8_t>(width - 1), b[9] = static_cast<std::uint8_t>((width - 1) >> 8);
+  b[10] = static_cast<std::uint8_t>(height - 1),
+  b[11] = static_cast<std::uint8_t>((height - 1) >> 8);
+  b[65] = 1;
+  b[66] = static_cast<std::uint8_t>((width + 7) / 8),
+  b[67] = static_cast<std::uint8_t>((width + 7) / 8 >> 8);
+  b.insert(b.end(), 200, 0xFF);  // runs of 63
+  return b;
+}
+
+// One tile of `tile` x `tile` 8-bit grey pixels, LZW, from 32 bytes.
+Bytes TiledTiff(std::uint32_t tile) {
+  Bytes b = {'I', 'I', 42, 0};
+  Put32(b, 8 + 32);
+  b.insert(b.end(), 32, 0x80);
+  const std::uint32_t entries[][3] = {{256, 3, 8}, {257, 3, 4}, {258, 3, 8},    {259, 3, 5},
+                                      {262, 3, 1}, {277, 3, 1}, {322, 3, tile}, {323, 3, tile},
+                                      {324, 4, 8}, {325, 4, 32}};
+  Put16(b, 10);
+  for (const auto& e : entries) {
+    Put16(b, e[0]);
+    Put16(b, e[1]);
+    Put32(b, 1);
+    Put32(b, e[2]);
+  }
+  Put32(b, 0);
+  return b;
+}
+
+Bytes Jpeg(int width, int height) {
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8};
+  b.insert(b.end(), {static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+                     static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width)});
+  b.insert(b.end(), {1, 1, 0x11, 0});
+  b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0});
+  b.insert(b.end(), 300, 0x55);
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+struct HugeCase {
+  const char* name;
+  const char* extension;
+  Bytes file;
+};
+
+void PrintTo(const HugeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<HugeCase> HugeCases() {
+  test::BmpSpec bmp;
+  bmp.width = bmp.height = 16000;
+  bmp.pixels = Bytes(64, 0);
+  test::BmpSpec rle = bmp;
+  rle.bits = 8;
+  rle.compression = 1;
+  rle.palette = {{0, 0, 0}, {255, 255, 255}};
+  rle.pixels = {255, 1, 0, 0, 0, 1};
+  return {
+      {"Bmp24", ".bmp", test::BuildBmp(bmp)},
+      {"BmpRle8", ".bmp", test::BuildBmp(rle)},
+      {"GifFrameWithAFewCodes", ".gif", Gif(16384, 16383)},
+      {"PcxOneBit", ".pcx", Pcx(65535, 65535)},
+      {"TiffLzwTile", ".tif", TiledTiff(4096)},
+      {"PngImageData", ".png", Png(16000, 16000, "IDAT", Bytes(40, 0), 40)},
+      {"PngTextChunk", ".png", Png(32, 32, "iTXt", Bytes(2000, 'x'), 536870939)},
+      {"Jpeg", ".jpg", Jpeg(16000, 16000)},
+  };
+}
+
+class DeclaredBeyondTheFile : public ::testing::TestWithParam<HugeCase> {};
+
+TEST_P(DeclaredBeyondTheFile, IsRefusedBeforeTheMemoryIsGiven) {
+  if (!WatchAllocations()) GTEST_SKIP() << "needs AddressSanitizer's allocation hooks";
+  const HugeCase& c = GetParam();
+  ASSERT_LT(c.file.size(), 40000u);
+  test::TempDir dir;
+  const std::filesystem::path file = dir / (std::string("declared") + c.extension);
+  test::WriteBytes(file, c.file);
+  const TDib before = test::MakeBitmap(3, 2, [](int x, int y) {
+    return test::Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9};
+  });
+  TDib target;
+  ASSERT_TRUE(target.Assign(before));
+  TVistelIO io;
+  io.SetAttachedBitmap(&target);
+  InstallLzwCoders(io.Params);
+
+  const bool peakKnown = ResetPeak();
+  const std::int64_t resident = Resident("VmRSS");
+  gLargest = 0;
+  EXPECT_THROW(io.LoadFromFile(file), EInvalidGraphic);
+  const std::size_t largest = gLargest;
+  EXPECT_LT(largest, std::size_t{4} << 20) << "bytes in one allocation";
+  if (peakKnown && resident > 0) {
+    EXPECT_LT(Resident("VmHWM") - resident, 64 * 1024) << "KiB more resident at the peak";
+  }
+  EXPECT_EQ(test::FirstDifference(target, before), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReader, DeclaredBeyondTheFile, ::testing::ValuesIn(HugeCases()),
+                         [](const ::testing::TestParamInfo<HugeCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace korvane
