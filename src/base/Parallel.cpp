@@ -35,6 +35,19 @@ tbb::global_control& AllowThreads(int threads) {
   return *control;
 }
 
+// One arena per thread count, kept: making one on every call costs more than a small region's
+// whole filter (the brush calls the image-processing layer once per stamp).
+tbb::task_arena& ArenaFor(int threads) {
+  static std::mutex guard;
+  static std::vector<std::unique_ptr<tbb::task_arena>> arenas;
+  const std::lock_guard lock(guard);
+  for (const auto& arena : arenas)
+    if (arena->max_concurrency() == threads) return *arena;
+  arenas.push_back(std::make_unique<tbb::task_arena>(threads));
+  arenas.back()->initialize();
+  return *arenas.back();
+}
+
 }  // namespace
 
 int ThreadCount() {
@@ -65,8 +78,7 @@ void ParallelBands(int rows, const TBandFn& band, int bandRows) {
     return;
   }
   AllowThreads(threads);
-  tbb::task_arena arena(threads);
-  arena.execute([&] {
+  ArenaFor(threads).execute([&] {
     tbb::parallel_for(
         tbb::blocked_range<int>(0, bands, 1),
         [&](const tbb::blocked_range<int>& r) {
@@ -128,7 +140,7 @@ int ForEachBand(int rows, IProgress& progress, const TBandFn& band) {
     work(true);
   } else {
     AllowThreads(threads);
-    tbb::task_arena arena(threads);
+    tbb::task_arena& arena = ArenaFor(threads);
     tbb::task_group workers;
     arena.execute([&] {
       for (int k = 1; k < threads; ++k) workers.run([&] { work(false); });

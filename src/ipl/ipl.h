@@ -249,8 +249,8 @@ void iplClose(IplImage* src, IplImage* dst, int nIterations);
 
 // --- colour -------------------------------------------------------------------------------------
 IplColorTwist* iplCreateColorTwist(const int data[16], int scalingValue);
-// out[c] = saturate(floor((sum_k data[4c + k] * in[k] + data[4c + 3]) / 2^scalingValue) + offset)
-// for the first three channels; further channels are copied.
+// out[c] = saturate(round((sum_k data[4c + k] * in[k] + data[4c + 3]) / 2^scalingValue) + offset)
+// for the first three channels, rounding to nearest with halves up; further channels are copied.
 void iplApplyColorTwist(IplImage* src, IplImage* dst, IplColorTwist* cTwist, int offset);
 void iplDeleteColorTwist(IplColorTwist* cTwist);
 // luts[c] serves channel c (memory order). The histogram counts into value[]; the stretch maps

@@ -130,23 +130,62 @@ long long FloorDiv(long long a, long long b) {
 
 // --- colour twist ------------------------------------------------------------------------------
 
+// Added before the shift: a gain of 1 - 2^-31 (the largest a scaling of 31 can hold) then gives
+// every value back instead of one less.
+inline long long TwistRounding(int shift) {
+  return shift > 0 ? 1LL << (shift - 1) : 0;
+}
+
 // A twist of all three colour channels as 32-bit arithmetic: out[c] = saturate((w[c] . in +
 // constant[c]) >> shift), the offset folded into the constants (adding offset * 2^shift before
-// the shift adds offset after it). Whatever rounding the shift should do goes into the constants
-// as well; today it rounds down.
+// the shift adds offset after it). The rounding goes into the constants as well: half of the
+// shift's unit, so that the shift rounds to nearest, halves up.
+//
+// Weights near 2^31 (a gain of 1 under a scaling of 31) make sums beyond 32 bits. With a shift of
+// 16 or more such a twist is split: w = high * 2^16 + low with 0 <= low < 2^16, and likewise the
+// constant; high sums (16-bit weights) and low sums (non-negative) both fit 32 bits, and
+// floor(S / 2^shift) = (high sum + (low sum >> 16)) >> (shift - 16) exactly.
 struct NarrowTwist {
-  std::array<std::array<std::int32_t, 3>, 3> weight{};
-  std::array<std::int32_t, 3> constant{};
+  std::array<std::array<std::int32_t, 3>, 3> weight{};  // split: the low parts
+  std::array<std::int32_t, 3> constant{};               // split: the low part
   int shift = 0;
   bool shortWeights = false;  // every weight fits 16 bits: multiplied and added in pairs
+  bool split = false;
+  std::array<std::array<std::int32_t, 3>, 3> high{};  // split: the high parts, 16 bits each
+  std::array<std::int32_t, 3> constantHigh{};
 };
 
-// The narrow form of a twist, when every sum it makes, constant included, fits 32 bits.
+bool MakeSplitTwist(const IplColorTwist& twist, int offset, NarrowTwist& out) {
+  constexpr long long kLimit = 1LL << 30;
+  const int shift = twist.scalingValue;
+  if (shift < 16 || shift > 46) return false;
+  out.shift = shift;
+  out.split = true;
+  out.shortWeights = false;
+  for (int c = 0; c < 3; ++c) {
+    for (int k = 0; k < 3; ++k) {
+      const int w = twist.data[4 * c + k];
+      out.high[c][k] = w >> 16;
+      out.weight[c][k] = w & 0xFFFF;
+    }
+    const long long constant = twist.data[4 * c + 3] +
+                               static_cast<long long>(offset) * (1LL << shift) +
+                               TwistRounding(shift);
+    const long long constantHigh = constant >> 16;
+    if (std::llabs(constantHigh) >= kLimit) return false;
+    out.constantHigh[c] = static_cast<std::int32_t>(constantHigh);
+    out.constant[c] = static_cast<std::int32_t>(constant & 0xFFFF);
+  }
+  return true;
+}
+
+// The narrow form of a twist, when every sum it makes, constant included, fits 32 bits, or its
+// split form.
 bool MakeNarrowTwist(const IplColorTwist& twist, int offset, NarrowTwist& out) {
   constexpr long long kLimit = 1LL << 31;
   const int shift = twist.scalingValue;
-  if (offset != 0 && shift > 30) return false;
-  const long long rounding = 0;  // down
+  if (offset != 0 && shift > 30) return MakeSplitTwist(twist, offset, out);
+  const long long rounding = TwistRounding(shift);
   out.shift = shift;
   out.shortWeights = true;
   for (int c = 0; c < 3; ++c) {
@@ -159,13 +198,23 @@ bool MakeNarrowTwist(const IplColorTwist& twist, int offset, NarrowTwist& out) {
     }
     const long long constant =
         twist.data[4 * c + 3] + static_cast<long long>(offset) * (1LL << shift) + rounding;
-    if (reach + std::llabs(constant) >= kLimit) return false;
+    if (reach + std::llabs(constant) >= kLimit) {
+      out = NarrowTwist{};
+      return MakeSplitTwist(twist, offset, out);
+    }
     out.constant[c] = static_cast<std::int32_t>(constant);
   }
   return true;
 }
 
 inline std::int32_t TwistChannel(const NarrowTwist& t, int c, const std::uint8_t* in) {
+  if (t.split) {
+    const std::int32_t high =
+        t.high[c][0] * in[0] + t.high[c][1] * in[1] + t.high[c][2] * in[2] + t.constantHigh[c];
+    const std::int32_t low =
+        t.weight[c][0] * in[0] + t.weight[c][1] * in[1] + t.weight[c][2] * in[2] + t.constant[c];
+    return (high + (low >> 16)) >> (t.shift - 16);
+  }
   const std::int32_t sum =
       t.weight[c][0] * in[0] + t.weight[c][1] * in[1] + t.weight[c][2] * in[2] + t.constant[c];
   return sum >> std::min(t.shift, 31);
@@ -195,6 +244,9 @@ struct TwistVectors {
   __m256i constant[3];
   __m128i count;
   bool shortWeights;
+  bool split;
+  __m256i highBlueRed[3], highGreenAlpha[3];  // split: the high parts as 16-bit pairs
+  __m256i constantHigh[3];
 };
 
 __attribute__((target("avx2"))) TwistVectors LoadTwist(const NarrowTwist& t) {
@@ -209,9 +261,17 @@ __attribute__((target("avx2"))) TwistVectors LoadTwist(const NarrowTwist& t) {
     v.weight1[c] = _mm256_set1_epi32(t.weight[c][1]);
     v.weight2[c] = _mm256_set1_epi32(t.weight[c][2]);
     v.constant[c] = _mm256_set1_epi32(t.constant[c]);
+    const auto highHalf = [&](int k) {
+      return static_cast<std::uint32_t>(static_cast<std::uint16_t>(t.high[c][k]));
+    };
+    v.highBlueRed[c] =
+        _mm256_set1_epi32(static_cast<std::int32_t>(highHalf(0) | (highHalf(2) << 16)));
+    v.highGreenAlpha[c] = _mm256_set1_epi32(static_cast<std::int32_t>(highHalf(1)));
+    v.constantHigh[c] = _mm256_set1_epi32(t.constantHigh[c]);
   }
-  v.count = _mm_cvtsi32_si128(t.shift);
+  v.count = _mm_cvtsi32_si128(t.split ? t.shift - 16 : t.shift);
   v.shortWeights = t.shortWeights;
+  v.split = t.split;
   return v;
 }
 
@@ -221,7 +281,25 @@ __attribute__((target("avx2"))) TwistVectors LoadTwist(const NarrowTwist& t) {
 __attribute__((target("avx2"))) inline __m256i TwistLanes(const TwistVectors& v, __m256i pixels,
                                                           bool words) {
   __m256i out[3];
-  if (v.shortWeights) {
+  if (v.split) {
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i blueRed = _mm256_and_si256(pixels, low);
+    const __m256i greenAlpha = _mm256_and_si256(_mm256_srli_epi32(pixels, 8), low);
+    const __m256i blue = _mm256_and_si256(pixels, byte);
+    const __m256i green = _mm256_and_si256(_mm256_srli_epi32(pixels, 8), byte);
+    const __m256i red = _mm256_and_si256(_mm256_srli_epi32(pixels, 16), byte);
+    for (int c = 0; c < 3; ++c) {
+      const __m256i high =
+          _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(blueRed, v.highBlueRed[c]),
+                                            _mm256_madd_epi16(greenAlpha, v.highGreenAlpha[c])),
+                           v.constantHigh[c]);
+      __m256i lowSum = _mm256_add_epi32(_mm256_mullo_epi32(blue, v.weight0[c]), v.constant[c]);
+      lowSum = _mm256_add_epi32(lowSum, _mm256_mullo_epi32(green, v.weight1[c]));
+      lowSum = _mm256_add_epi32(lowSum, _mm256_mullo_epi32(red, v.weight2[c]));
+      out[c] = _mm256_sra_epi32(_mm256_add_epi32(high, _mm256_srli_epi32(lowSum, 16)), v.count);
+    }
+  } else if (v.shortWeights) {
     // Blue and red, green and alpha as 16-bit pairs: two multiply-adds per channel.
     const __m256i low = _mm256_set1_epi32(0x00FF00FF);
     const __m256i blueRed = _mm256_and_si256(pixels, low);
@@ -315,7 +393,7 @@ class WideTwist {
       for (int k = 0; k < 3; ++k)
         for (int v = 0; v < 256; ++v)
           weight_[c][k][v] = static_cast<long long>(twist.data[4 * c + k]) * v;
-      constant_[c] = twist.data[4 * c + 3];
+      constant_[c] = twist.data[4 * c + 3] + TwistRounding(shift_);
     }
   }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ipl/ipl.h"
+#include "ipl/ipl_internal.h"
 #include "support/IplImage.h"
 
 namespace {
@@ -56,11 +57,13 @@ struct GainCase {
 TEST_F(IplColour, TwistWithShift31AndAGainJustBelowOneIsExact) {
   const int kHalf = 1 << 30;
   const GainCase cases[] = {
-      // v (1 - 2^-31) floors to v - 1 for every v > 0; floating point would give v.
-      {"gain only", INT_MAX, 0, 0, [](int v) { return std::max(v - 1, 0); }},
-      {"plus a half", INT_MAX, kHalf, 0, [](int v) { return v; }},
-      {"plus a half and 10", INT_MAX, kHalf, 10, [](int v) { return std::min(v + 10, 255); }},
+      // v (1 - 2^-31) rounds to v: the largest gain a scaling of 31 holds is an identity.
+      {"gain only", INT_MAX, 0, 0, [](int v) { return v; }},
+      // ... and half a level below it rounds down to v - 1 (halves go up).
+      {"minus a half", INT_MAX, -kHalf, 0, [](int v) { return std::max(v - 1, 0); }},
+      {"and 10", INT_MAX, 0, 10, [](int v) { return std::min(v + 10, 255); }},
       {"negative gain", -INT_MAX, 0, 255, [](int v) { return 255 - v; }},
+      {"a half up", 0, kHalf, 0, [](int) { return 1; }},
   };
   const int values[] = {0, 1, 2, 127, 128, 254, 255};
   for (const GainCase& g : cases) {
@@ -80,6 +83,44 @@ TEST_F(IplColour, TwistWithShift31AndAGainJustBelowOneIsExact) {
       for (int c = 0; c < 3; ++c)
         EXPECT_EQ(dst.at(i, 0, c), g.expected(values[(i + c) % 7]))
             << g.name << " v " << values[(i + c) % 7];
+    iplDeleteColorTwist(twist);
+  }
+}
+
+// Random twists of every size of weight against the sum in 64 bits, rounded to nearest, on the
+// vector and the portable loops: narrow, split (weights near 2^31 under a large scaling) and
+// wide forms must all agree with it.
+TEST_F(IplColour, TwistsOfAnyWeightAreExact) {
+  std::mt19937 rng(17);
+  Image src(37, 5, 3);
+  src.Randomize(rng);
+  const int shifts[] = {0, 8, 16, 23, 31, 40};
+  for (int round = 0; round < 60; ++round) {
+    const int shift = shifts[round % 6];
+    const int offset = round % 5 == 0 ? 7 : 0;
+    int data[16] = {};
+    for (int k = 0; k < 12; ++k) {
+      const int bits = 1 + static_cast<int>(rng() % 31);
+      data[k] = static_cast<int>(rng() % (1u << bits)) * (rng() % 2 ? 1 : -1);
+    }
+    IplColorTwist* twist = iplCreateColorTwist(data, shift);
+    ASSERT_NE(twist, nullptr);
+    for (const bool avx2 : {true, false}) {
+      ipl_internal::AllowAvx2(avx2);
+      Image dst(37, 5, 3);
+      iplApplyColorTwist(src, dst, twist, offset);
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x)
+          for (int c = 0; c < 3; ++c) {
+            long long sum = data[4 * c + 3] + (shift > 0 ? 1LL << (shift - 1) : 0);
+            for (int k = 0; k < 3; ++k)
+              sum += static_cast<long long>(data[4 * c + k]) * src.at(x, y, k);
+            const long long want = std::clamp((sum >> shift) + offset, 0LL, 255LL);
+            ASSERT_EQ(dst.at(x, y, c), want) << "round " << round << " shift " << shift << " avx2 "
+                                             << avx2 << " at " << x << "," << y << "," << c;
+          }
+    }
+    ipl_internal::AllowAvx2(true);
     iplDeleteColorTwist(twist);
   }
 }
