@@ -14,6 +14,7 @@
 #include "BenchStroke.h"
 #include "app/Document.h"
 #include "app/EditorState.h"
+#include "colour/Colortwister.h"
 #include "filters/Convolve7x7.h"
 #include "filters/Iplfilters.h"
 #include "filters/LibraryTool.h"
@@ -150,6 +151,33 @@ void BM_LibraryBrushReferenceWriteBack(benchmark::State& state) {
                [](TDocument&, const TEditorState&) { return bench::BareWriteBack(); });
 }
 
+// Argument: the twist preset ("KillRed" 5 and "Goto Gray" 11 under [-1,1], "Sature a bit" 6 under
+// (-256,256)).
+void BM_TwistApply(benchmark::State& state) {
+  TTwistParams t;
+  LoadTwistPreset(t, static_cast<int>(state.range(0)));
+  Apply(state, [t](IplImage* s, IplImage* d) { ApplyTwist(t, s, d); });
+}
+
+// Grayscale as the command runs it: the undo copy, the twist in place, the commit.
+void BM_TwistGrayscale(benchmark::State& state) {
+  TDocument& doc = NoisyDocument();
+  for (auto _ : state) {
+    if (!doc.SaveUndo()) std::abort();
+    GrayTwist(33, doc.WorkImage());
+    doc.CommitWork();
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_TwistReferenceTransform(benchmark::State& state) {
+  const cv::Matx34f m(0.9f, 0.05f, 0.05f, 1.0f, 0.05f, 0.9f, 0.05f, 2.0f, 0.05f, 0.05f, 0.9f, 3.0f);
+  OpenCvOneThread(state, [&](const cv::Mat& s, cv::Mat& d) { cv::transform(s, d, m); });
+}
+
+BENCHMARK(BM_TwistReferenceTransform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwistApply)->Arg(5)->Arg(6)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwistGrayscale)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibraryReferenceFilter2D7x7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryGaussian7x7)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Gauss 3x3 and 5x5 (fixed kernels), blur, median, maximum, minimum at 3 and 5; erode, dilate.

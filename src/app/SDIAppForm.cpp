@@ -26,6 +26,7 @@
 #include "app/ToolTable.h"
 #include "app/Tutorial.h"
 #include "app/Usersave1.h"
+#include "colour/Grayscaleform1.h"
 #include "app/Zoomform1.h"
 #include "base/Random.h"
 #include "colour/Channelform1.h"
@@ -142,6 +143,7 @@ void TSDIAppForm::CreateForms() {
   connect(RestrictForm, &TRestrictForm::RestrictChanged, this,
           [this](const QString& text) { SetStatusPanelText(4, text); });
   ChannelForm = new TChannelForm(editor_, this);
+  GrayScaleForm = new TGrayScaleForm(this);
   ZoomForm = new TZoomForm(editor_, *Paint1, this);
   GeneralParams = new TGeneralParams(FileFormats, this);
   GeneralParams->UserFilterDir = QDir::currentPath() + "/userdef";

@@ -42,6 +42,7 @@ class TBrushForm;
 class TRestrictForm;
 class TZoomForm;
 class TChannelForm;
+class TGrayScaleForm;
 class TGeneralParams;
 class TToolPanel;
 struct TToolEntry;
@@ -77,6 +78,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   TVistelView& View() override { return *Paint1; }
   QMenu* Popup(int number) override;
   QWidget* DialogParent() override { return this; }
+  TGrayScaleForm& GrayScale() override { return *GrayScaleForm; }
   void ShowStatus(const std::string& text) override { SetStatusText(text); }
   std::string UserFilterDirectory() const override;
   void SaveUserFile(int kind, const std::string& caption,
@@ -95,6 +97,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   TNewImage* NewImage = nullptr;
   TRestrictForm* RestrictForm = nullptr;
   TChannelForm* ChannelForm = nullptr;
+  TGrayScaleForm* GrayScaleForm = nullptr;
   TZoomForm* ZoomForm = nullptr;
   TGeneralParams* GeneralParams = nullptr;
   TUserSave* UserSave = nullptr;

@@ -18,6 +18,7 @@
 
 class QMenu;
 class QWidget;
+class TGrayScaleForm;
 class TVistelView;
 
 namespace korvane {
@@ -59,6 +60,8 @@ class IToolHost {
   virtual QMenu* Popup(int number) = 0;
   // The parent of the tools' dialogs and message boxes.
   virtual QWidget* DialogParent() = 0;
+  // The grey dialog ("Convert to GrayScale"), kept between uses.
+  virtual TGrayScaleForm& GrayScale() = 0;
   // Panel 0 of the status bar.
   virtual void ShowStatus(const std::string& text) = 0;
   // The directory of the user-defined filters and tables (the file system's encoding).

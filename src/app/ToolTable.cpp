@@ -5,12 +5,14 @@
 
 #include "app/EditorState.h"
 #include "colour/AdjustPanel.h"
+#include "colour/ColortwisterPanel.h"
 #include "colour/ShiftPanel.h"
 #include "filters/Convolve7x7Panel.h"
 #include "filters/Filter3x3Panel.h"
 #include "filters/IplfiltersPanel.h"
 #include "paint/DrawPanel.h"
 #include "paint/PaintTools.h"
+#include "selection/MoverPanel.h"
 #include "selection/MoverTools.h"
 #include "warp/WarpTools.h"
 
@@ -30,7 +32,7 @@ constexpr std::array kTools = {
                .PanelWidth = kNarrow, .StatusText = "Color manipulation ...", .Popup = kShapes},
     TToolEntry{.Code = ToolImgCtrl, .Button = "move", .Caption = "ImgCtrl", .Panel = "MovPan",
                .PanelWidth = kNarrow, .StatusText = "Image Control actions ...",
-               .Popup = kShapes, .Press = &MoverPress, .Move = &MoverMove, .Release = &MoverUp,
+               .Popup = kShapes, .Build = &BuildMoverPanel, .Press = &MoverPress, .Move = &MoverMove, .Release = &MoverUp,
                .Hide = &MoverHide},
     TToolEntry{.Code = ToolWarp, .Button = "warp", .Caption = "Warp", .Panel = "WarpPan",
                .PanelWidth = kNarrow, .StatusText = "Image warping ...",
@@ -57,7 +59,8 @@ constexpr std::array kTools = {
                .PanelWidth = kWide, .StatusText = "Convolve 7x7 ...", .Popup = kShapes,
                .Build = &BuildConvolve7x7Panel, .Capture = &Flt7Capture},
     TToolEntry{.Code = ToolColorTwist, .Caption = "ColorTwist", .Panel = "TwistPan",
-               .PanelWidth = kWide, .StatusText = "Color Twist ...", .Popup = kShapes},
+               .PanelWidth = kWide, .StatusText = "Color Twist ...", .Popup = kShapes,
+               .Build = &BuildColortwisterPanel, .Capture = &TwistCapture},
     TToolEntry{.Code = ToolHistogram, .Caption = "Histogram", .Panel = "HistoPan",
                .PanelWidth = kWide, .StatusText = "Histogram & stretching...", .Popup = kShapes},
 };
