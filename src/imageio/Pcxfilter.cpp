@@ -8,6 +8,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "imageio/Stdquant.h"
 #include "imageio/Vistelio.h"
 
@@ -83,9 +87,9 @@ inline std::uint64_t MarkerBits(std::uint64_t w) {
   return w & (w << 1) & 0x8080808080808080ull;
 }
 
-// Run-length decoding straight from the stream, one plane line at a time: the literal bytes
-// before each run are copied eight at a time and the run filled after them in the same step; a
-// run longer than the rest of a line goes on in the next.
+// Run-length decoding straight from the stream, one plane line at a time: literal stretches
+// copied and runs filled sixteen bytes at a time; a run longer than the rest of a line goes on
+// in the next.
 class RleSource {
  public:
   // The buffer is no larger than the data it will hold.
@@ -107,26 +111,9 @@ class RleSource {
     }
     while (out < stop) {
       if (end_ - p_ < kAhead && left_ > 0) Refill();
-      if constexpr (std::endian::native == std::endian::little) {
-        // Room for eight literals and a whole run, and bytes enough for any step: no bounds to
-        // check inside. Bytes stored past what a step decodes are overwritten by the steps after.
-        while (end_ - p_ >= kAhead && stop - out >= 72) {
-          std::uint64_t w;
-          std::memcpy(&w, p_, 8);
-          const std::uint64_t markers = MarkerBits(w);
-          const int literals = markers ? std::countr_zero(markers) >> 3 : 8;
-          std::memcpy(out, &w, 8);
-          out += literals;
-          p_ += literals;
-          if (literals == 8) continue;
-          const std::size_t n = p_[0] & 0x3F;
-          const std::uint64_t fill = p_[1] * 0x0101010101010101ull;
-          std::memcpy(out, &fill, 8);
-          for (std::size_t k = 8; k < n; k += 8) std::memcpy(out + k, &fill, 8);
-          out += n;
-          p_ += 2;
-        }
-      }
+#if defined(__SSE2__)
+      out = Windows(out, stop);
+#endif
       if (out == stop) break;
       if (p_ == end_) return false;
       const std::uint8_t b = *p_++;
@@ -153,7 +140,55 @@ class RleSource {
 
  private:
   static constexpr std::int64_t kChunk = 1 << 18;
-  static constexpr std::ptrdiff_t kAhead = 16;
+  // Bytes of data kept ahead: a window and the longest literal copy from its end.
+  static constexpr std::ptrdiff_t kAhead = 80;
+  // Room a window's step needs in the line: 64 literals and a run of 63, each stored in whole
+  // pieces of 16 bytes.
+  static constexpr std::ptrdiff_t kRoom = 128;
+
+#if defined(__SSE2__)
+  // Decodes windows of 64 bytes of data while the line has room for whatever one step gives.
+  // The markers of a window are found at once, so that finding the next one takes a few bit
+  // operations rather than a load that waits for the step before. Bytes stored past what a step
+  // decodes are overwritten by the steps after.
+  std::uint8_t* Windows(std::uint8_t* out, const std::uint8_t* stop) {
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+    while (end_ - p_ >= kAhead && stop - out >= kRoom) {
+      const std::uint8_t* const base = p_;
+      std::uint64_t high = 0;  // bit i: byte i is 0xC0 or above, a marker or a run's value
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
+        const auto bits = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), top)));
+        high |= std::uint64_t{bits} << (16 * k);
+      }
+      std::size_t pos = 0;
+      for (;;) {
+        // The first byte of 0xC0 or above from pos on is a marker: the value after each marker
+        // is passed over.
+        const auto m = static_cast<std::size_t>(std::countr_zero(high));  // 64 when none
+        const std::size_t literals = m - pos;
+        for (std::size_t k = 0; k == 0 || k < literals; k += 16)
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos + k)));
+        out += literals;
+        if (m == 64) {
+          pos = 64;
+          break;
+        }
+        const std::size_t n = base[m] & 0x3F;
+        const std::uint64_t fill = base[m + 1] * 0x0101010101010101ull;
+        for (std::size_t k = 0; k == 0 || k < n; k += 8) std::memcpy(out + k, &fill, 8);
+        out += n;
+        pos = m + 2;
+        if (pos >= 64 || stop - out < kRoom) break;
+        high &= ~std::uint64_t{0} << pos;
+      }
+      p_ = base + pos;
+    }
+    return out;
+  }
+#endif
 
   void Refill() {
     const std::size_t kept = static_cast<std::size_t>(end_ - p_);
@@ -174,11 +209,49 @@ class RleSource {
   std::uint8_t value_ = 0;
 };
 
-// The red, green and blue plane lines of a row as blue, green, red pixels, in one pass (a loop
-// the compiler turns into vector shuffles).
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels a step: each 16-byte piece of the output takes its blue, green and red bytes
+// from the three plane lines by one shuffle each. Returns the pixels done.
+__attribute__((target("ssse3"))) int InterleaveSsse3(const std::uint8_t* r, const std::uint8_t* g,
+                                                     const std::uint8_t* b, std::uint8_t* px,
+                                                     int width) {
+  // kPick[piece][plane][i]: the pixel whose byte goes to position i, or -128 for none.
+  static constexpr auto kPick = [] {
+    std::array<std::array<std::array<char, 16>, 3>, 3> pick{};
+    for (int piece = 0; piece < 3; ++piece)
+      for (int i = 0; i < 16; ++i)
+        for (int plane = 0; plane < 3; ++plane) {
+          const int q = 16 * piece + i;
+          pick[piece][plane][i] = static_cast<char>(q % 3 == plane ? q / 3 : -128);
+        }
+    return pick;
+  }();
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  int x = 0;
+  for (; x + 16 <= width; x += 16, px += 48) {
+    const __m128i planes[3] = {load(b + x), load(g + x), load(r + x)};
+    for (int piece = 0; piece < 3; ++piece) {
+      __m128i bytes = _mm_setzero_si128();
+      for (int plane = 0; plane < 3; ++plane)
+        bytes =
+            _mm_or_si128(bytes, _mm_shuffle_epi8(planes[plane], load(kPick[piece][plane].data())));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(px + 16 * piece), bytes);
+    }
+  }
+  return x;
+}
+#endif
+
+// The red, green and blue plane lines of a row as blue, green, red pixels, in one pass.
 void InterleavePlanes(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b,
                       std::uint8_t* px, int width) {
-  for (int x = 0; x < width; ++x, px += 3) {
+  int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) x = InterleaveSsse3(r, g, b, px, width);
+  px += 3 * static_cast<std::ptrdiff_t>(x);
+#endif
+  for (; x < width; ++x, px += 3) {
     px[0] = b[x];
     px[1] = g[x];
     px[2] = r[x];
@@ -319,10 +392,67 @@ void ReadPcxStream(TStream& stream, TDib& bitmap, TIOParamsVals& params, bool pa
 
 namespace {
 
+#if defined(__SSE2__)
+// The line from `i` on in windows of 64 bytes while 80 are left (a window, and the longest
+// literal copy from its end): the bytes that equal the next one and the markers of a window are
+// found at once, the literal stretches between them copied 16 bytes at a time. Stored bytes past
+// what is written are overwritten after, or lie in the 16 bytes of slack after the output.
+// Returns where it stopped.
+std::size_t EncodeWindows(const std::uint8_t* in, std::size_t count, std::size_t i,
+                          std::uint8_t*& out) {
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+  const auto load = [](const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const auto mask = [](__m128i bytes) {
+    return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(bytes))};
+  };
+  while (count - i >= 80) {
+    const std::uint8_t* const base = in + i;
+    std::uint64_t equal = 0, stops = 0;  // bit j: byte j equals byte j + 1; or also a marker
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = load(base + 16 * k);
+      const std::uint64_t same = mask(_mm_cmpeq_epi8(v, load(base + 16 * k + 1)));
+      const std::uint64_t high = mask(_mm_cmpeq_epi8(_mm_and_si128(v, top), top));
+      equal |= same << (16 * k);
+      stops |= (same | high) << (16 * k);
+    }
+    std::size_t pos = 0;
+    for (;;) {
+      const auto at = static_cast<std::size_t>(std::countr_zero(stops));  // 64 when none
+      for (std::size_t k = 0; k == 0 || k < at - pos; k += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), load(base + pos + k));
+      out += at - pos;
+      if (at == 64) {
+        pos = 64;
+        break;
+      }
+      // The run of the byte at `at`: the equal bytes after it in the window (through byte 64),
+      // and any beyond, at most 63 and not past the line.
+      const std::uint8_t v = base[at];
+      std::size_t n = 1 + static_cast<std::size_t>(std::countr_zero(~(equal >> at)));
+      while (n < 63 && at + n < count - i && base[at + n] == v) ++n;
+      n = std::min<std::size_t>(n, 63);
+      if (n > 1 || v >= 0xC0) *out++ = static_cast<std::uint8_t>(0xC0 + n);
+      *out++ = v;
+      pos = at + n;
+      if (pos >= 64) break;
+      stops &= ~std::uint64_t{0} << pos;
+    }
+    i += pos;
+  }
+  return i;
+}
+#endif
+
 // One plane line, runs of at most 63 equal bytes, never across the line's end; at most two
-// bytes out for each byte in. Returns the end of what was written.
+// bytes out for each byte in, and up to 16 stored after what it wrote. Returns the end of what
+// was written.
 std::uint8_t* EncodeLine(const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  i = EncodeWindows(in, count, i, out);
+#endif
   while (i < count) {
     if constexpr (std::endian::native == std::endian::little) {
       if (count - i >= 8) {
@@ -416,7 +546,7 @@ void WritePcxStream(TStream& stream, const TDib& bitmap, TIOParamsVals& params,
 
   const std::size_t bpl = static_cast<std::size_t>(bytesPerLine);
   std::vector<std::uint8_t> lines(bpl * static_cast<std::size_t>(planes), 0);
-  std::vector<std::uint8_t> coded(lines.size() * 2);
+  std::vector<std::uint8_t> coded(lines.size() * 2 + 16);
   progress.SetTotal(height);
   for (int y = 0; y < height; ++y) {
     if (progress.Aborted()) return;

@@ -123,6 +123,33 @@ TDib Photo(int width, int height) {
   });
 }
 
+// Runs of 1 to 90 equal bytes, each followed by up to 19 bytes at random: a quarter of all
+// values are 0xC0 or above.
+Bytes Stretches(std::size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes raw;
+  while (raw.size() < size) {
+    raw.insert(raw.end(), 1 + rng() % 90, static_cast<std::uint8_t>(rng()));
+    for (std::size_t k = rng() % 20; k > 0; --k) raw.push_back(static_cast<std::uint8_t>(rng()));
+  }
+  raw.resize(size);
+  return raw;
+}
+
+// The plainest encoder, a byte at a time: runs of up to 63 equal bytes, a single byte of 0xC0
+// and above as a run of one. Counts the runs that cross a multiple of `lineBytes`.
+void AppendRuns(const std::uint8_t* bytes, std::size_t size, Bytes& out, std::size_t lineBytes = 0,
+                int* crossings = nullptr) {
+  for (std::size_t i = 0; i < size;) {
+    std::size_t n = 1;
+    while (i + n < size && n < 63 && bytes[i + n] == bytes[i]) ++n;
+    if (n > 1 || bytes[i] >= 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 + n));
+    out.push_back(bytes[i]);
+    if (crossings && i / lineBytes != (i + n - 1) / lineBytes) ++*crossings;
+    i += n;
+  }
+}
+
 // Writes the picture with `bits` x `samples`, RLE and plain, and reads back the same pixels and
 // the record the file was written with.
 void ExpectRoundTrips(const TDib& picture, int bits, int samples) {
@@ -333,6 +360,40 @@ TEST(PcxCodec, RunLengthBytes) {
             (Bytes{0xC1, 0xC1, 0xC1, 0, 0, 1, 2, 0, 0xFF, 0xFF, 0xFF, 0}));
 }
 
+// Lines long enough for the writer's 64-byte windows, and just too short for them: the bytes
+// are those of the plainest encoder, line by line (the padding byte of an odd width included).
+TEST(PcxCodec, WideLinesAreCodedAsByteByByte) {
+  constexpr int kHeight = 4;
+  for (const int width : {79, 80, 81, 143, 144, 1001}) {
+    SCOPED_TRACE(width);
+    const auto w = static_cast<std::size_t>(width);
+    const Bytes raw = Stretches(w * 3 * kHeight, static_cast<unsigned>(width));
+    const auto at = [&](int y, int plane, int x) {
+      return raw[(static_cast<std::size_t>(y) * 3 + static_cast<std::size_t>(plane)) * w +
+                 static_cast<std::size_t>(x)];
+    };
+    TIOParamsVals params;  // 8 bits x 3 planes, RLE
+    const Bytes file = Write(MakeBitmap(width, kHeight,
+                                        [&](int x, int y) {
+                                          return Rgb{at(y, 0, x), at(y, 1, x), at(y, 2, x)};
+                                        }),
+                             params);
+    Bytes expected;
+    for (int y = 0; y < kHeight; ++y)
+      for (int plane = 0; plane < 3; ++plane) {
+        Bytes line(raw.begin() +
+                       static_cast<std::ptrdiff_t>(
+                           (static_cast<std::size_t>(y) * 3 + static_cast<std::size_t>(plane)) * w),
+                   raw.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(y) * 3 +
+                                                              static_cast<std::size_t>(plane) + 1) *
+                                                             w));
+        if (width & 1) line.push_back(0);
+        AppendRuns(line.data(), line.size(), expected);
+      }
+    EXPECT_EQ(Bytes(file.begin() + 128, file.end()), expected);
+  }
+}
+
 TEST(PcxCodec, ReaderLayouts) {
   {
     // A run may go on into the next line: 8 bytes of index 5 fill both 4-byte lines.
@@ -398,13 +459,7 @@ TEST_P(PcxCrossingRuns, DecodeToThePlaneLinesTheyStandFor) {
   constexpr int kHeight = 16;
   const auto bpl = static_cast<std::size_t>(c.bytesPerLine);
   const std::size_t lineBytes = bpl * static_cast<std::size_t>(c.planes);
-  std::mt19937 rng(static_cast<unsigned>(c.width * 31 + c.bits));
-  Bytes raw;
-  while (raw.size() < lineBytes * kHeight) {
-    raw.insert(raw.end(), 1 + rng() % 90, static_cast<std::uint8_t>(rng()));
-    for (std::size_t k = rng() % 20; k > 0; --k) raw.push_back(static_cast<std::uint8_t>(rng()));
-  }
-  raw.resize(lineBytes * kHeight);
+  const Bytes raw = Stretches(lineBytes * kHeight, static_cast<unsigned>(c.width * 31 + c.bits));
   PcxSpec s;
   s.bits = c.bits;
   s.planes = c.planes;
@@ -412,14 +467,7 @@ TEST_P(PcxCrossingRuns, DecodeToThePlaneLinesTheyStandFor) {
   s.ymax = kHeight - 1;
   s.bytesPerLine = c.bytesPerLine;
   int crossings = 0;
-  for (std::size_t i = 0; i < raw.size();) {
-    std::size_t n = 1;
-    while (i + n < raw.size() && n < 63 && raw[i + n] == raw[i]) ++n;
-    if (n > 1 || raw[i] >= 0xC0) s.data.push_back(static_cast<std::uint8_t>(0xC0 + n));
-    s.data.push_back(raw[i]);
-    if (i / bpl != (i + n - 1) / bpl) ++crossings;
-    i += n;
-  }
+  AppendRuns(raw.data(), raw.size(), s.data, bpl, &crossings);
   ASSERT_GT(crossings, 0) << "no run crosses a line end";
   if (c.bits == 8 && c.planes == 1) s.palette = Grey256();
   for (int i = 0; i < 16; ++i)
@@ -446,13 +494,16 @@ TEST_P(PcxCrossingRuns, DecodeToThePlaneLinesTheyStandFor) {
   EXPECT_EQ(FirstDifference(r.bitmap, expected), "");
 }
 
-// Lines of 72 bytes and more also take the reader's eight-bytes-a-step path.
+// Lines of 128 bytes and more also take the reader's path of 64-byte windows.
 INSTANTIATE_TEST_SUITE_P(EveryLayout, PcxCrossingRuns,
                          ::testing::Values(CrossingCase{"Planes3Width1", 8, 3, 1, 1},
                                            CrossingCase{"Planes3Width5OddLines", 8, 3, 5, 5},
                                            CrossingCase{"Planes3Width5PaddedLines", 8, 3, 5, 6},
                                            CrossingCase{"Planes3Width71", 8, 3, 71, 71},
                                            CrossingCase{"Planes3Width72", 8, 3, 72, 72},
+                                           CrossingCase{"Planes3Width127", 8, 3, 127, 127},
+                                           CrossingCase{"Planes3Width128", 8, 3, 128, 128},
+                                           CrossingCase{"Planes3Width129", 8, 3, 129, 129},
                                            CrossingCase{"Planes3Width100OddLines", 8, 3, 100, 101},
                                            CrossingCase{"Planes3Width300", 8, 3, 300, 300},
                                            CrossingCase{"Bits8Width3", 8, 1, 3, 3},
@@ -460,7 +511,8 @@ INSTANTIATE_TEST_SUITE_P(EveryLayout, PcxCrossingRuns,
                                            CrossingCase{"Bits4Width7", 4, 1, 7, 4},
                                            CrossingCase{"Bits4Width301", 4, 1, 301, 151},
                                            CrossingCase{"Bits1Width9", 1, 1, 9, 2},
-                                           CrossingCase{"Bits1Width700", 1, 1, 700, 88}),
+                                           CrossingCase{"Bits1Width700", 1, 1, 700, 88},
+                                           CrossingCase{"Bits1Width2001", 1, 1, 2001, 251}),
                          [](const ::testing::TestParamInfo<CrossingCase>& param) {
                            return std::string(param.param.name);
                          });
