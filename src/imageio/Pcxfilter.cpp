@@ -258,10 +258,48 @@ void InterleavePlanes(const std::uint8_t* r, const std::uint8_t* g, const std::u
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The inverse, sixteen pixels a step: each plane's 16 bytes gathered from the three pieces of
+// the pixels by one shuffle each. Returns the pixels done.
+__attribute__((target("ssse3"))) int SplitSsse3(const std::uint8_t* px, std::uint8_t* r,
+                                                std::uint8_t* g, std::uint8_t* b, int width) {
+  // kGather[plane][piece][i]: where pixel i's byte lies in the piece, or -128 elsewhere.
+  static constexpr auto kGather = [] {
+    std::array<std::array<std::array<char, 16>, 3>, 3> gather{};
+    for (int plane = 0; plane < 3; ++plane)
+      for (int piece = 0; piece < 3; ++piece)
+        for (int i = 0; i < 16; ++i) {
+          const int q = 3 * i + plane;
+          gather[plane][piece][i] = static_cast<char>(q / 16 == piece ? q % 16 : -128);
+        }
+    return gather;
+  }();
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  std::uint8_t* const out[3] = {b, g, r};
+  int x = 0;
+  for (; x + 16 <= width; x += 16, px += 48) {
+    const __m128i pieces[3] = {load(px), load(px + 16), load(px + 32)};
+    for (int plane = 0; plane < 3; ++plane) {
+      __m128i bytes = _mm_setzero_si128();
+      for (int piece = 0; piece < 3; ++piece)
+        bytes = _mm_or_si128(bytes,
+                             _mm_shuffle_epi8(pieces[piece], load(kGather[plane][piece].data())));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[plane] + x), bytes);
+    }
+  }
+  return x;
+}
+#endif
+
 // The inverse: blue, green, red pixels into red, green and blue plane lines.
 void SplitPlanes(const std::uint8_t* px, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b,
                  int width) {
   int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) x = SplitSsse3(px, r, g, b, width);
+  px += 3 * static_cast<std::ptrdiff_t>(x);
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; x + 4 <= width; x += 4, px += 12) {
       std::uint32_t w[3];
