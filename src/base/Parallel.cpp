@@ -140,7 +140,7 @@ int ForEachBand(int rows, IProgress& progress, const TBandFn& band) {
     work(true);
   } else {
     AllowThreads(threads);
-    tbb::task_arena& arena = ArenaFor(threads);
+    tbb::task_arena arena(threads);
     tbb::task_group workers;
     arena.execute([&] {
       for (int k = 1; k < threads; ++k) workers.run([&] { work(false); });
