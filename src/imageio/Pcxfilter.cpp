@@ -210,6 +210,19 @@ class RleSource {
 };
 
 #if defined(__x86_64__) || defined(__i386__)
+using TPicks = std::array<std::array<char, 16>, 3>;
+
+// Sixteen bytes, each taken from one of three vectors as `picks` says (-128: from none of them).
+__attribute__((target("ssse3"))) inline __m128i Gather(const __m128i (&from)[3],
+                                                       const TPicks& picks) {
+  __m128i bytes = _mm_setzero_si128();
+  for (int k = 0; k < 3; ++k)
+    bytes = _mm_or_si128(
+        bytes, _mm_shuffle_epi8(from[k], _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                             picks[static_cast<std::size_t>(k)].data()))));
+  return bytes;
+}
+
 // Sixteen pixels a step: each 16-byte piece of the output takes its blue, green and red bytes
 // from the three plane lines by one shuffle each. Returns the pixels done.
 __attribute__((target("ssse3"))) int InterleaveSsse3(const std::uint8_t* r, const std::uint8_t* g,
@@ -217,7 +230,7 @@ __attribute__((target("ssse3"))) int InterleaveSsse3(const std::uint8_t* r, cons
                                                      int width) {
   // kPick[piece][plane][i]: the pixel whose byte goes to position i, or -128 for none.
   static constexpr auto kPick = [] {
-    std::array<std::array<std::array<char, 16>, 3>, 3> pick{};
+    std::array<TPicks, 3> pick{};
     for (int piece = 0; piece < 3; ++piece)
       for (int i = 0; i < 16; ++i)
         for (int plane = 0; plane < 3; ++plane) {
@@ -230,13 +243,8 @@ __attribute__((target("ssse3"))) int InterleaveSsse3(const std::uint8_t* r, cons
   int x = 0;
   for (; x + 16 <= width; x += 16, px += 48) {
     const __m128i planes[3] = {load(b + x), load(g + x), load(r + x)};
-    for (int piece = 0; piece < 3; ++piece) {
-      __m128i bytes = _mm_setzero_si128();
-      for (int plane = 0; plane < 3; ++plane)
-        bytes =
-            _mm_or_si128(bytes, _mm_shuffle_epi8(planes[plane], load(kPick[piece][plane].data())));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(px + 16 * piece), bytes);
-    }
+    for (int piece = 0; piece < 3; ++piece)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(px + 16 * piece), Gather(planes, kPick[piece]));
   }
   return x;
 }
@@ -265,7 +273,7 @@ __attribute__((target("ssse3"))) int SplitSsse3(const std::uint8_t* px, std::uin
                                                 std::uint8_t* g, std::uint8_t* b, int width) {
   // kGather[plane][piece][i]: where pixel i's byte lies in the piece, or -128 elsewhere.
   static constexpr auto kGather = [] {
-    std::array<std::array<std::array<char, 16>, 3>, 3> gather{};
+    std::array<TPicks, 3> gather{};
     for (int plane = 0; plane < 3; ++plane)
       for (int piece = 0; piece < 3; ++piece)
         for (int i = 0; i < 16; ++i) {
@@ -279,13 +287,8 @@ __attribute__((target("ssse3"))) int SplitSsse3(const std::uint8_t* px, std::uin
   int x = 0;
   for (; x + 16 <= width; x += 16, px += 48) {
     const __m128i pieces[3] = {load(px), load(px + 16), load(px + 32)};
-    for (int plane = 0; plane < 3; ++plane) {
-      __m128i bytes = _mm_setzero_si128();
-      for (int piece = 0; piece < 3; ++piece)
-        bytes = _mm_or_si128(bytes,
-                             _mm_shuffle_epi8(pieces[piece], load(kGather[plane][piece].data())));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[plane] + x), bytes);
-    }
+    for (int plane = 0; plane < 3; ++plane)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[plane] + x), Gather(pieces, kGather[plane]));
   }
   return x;
 }
