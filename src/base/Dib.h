@@ -20,8 +20,9 @@ namespace korvane {
 enum class TPixelFormat { pf1bit = 1, pf24bit = 24 };
 
 // The largest bitmap the editor allocates: every byte offset fits a signed 32-bit integer, as
-// the image-processing headers require.
-inline constexpr int kMaxBitmapSide = 65535;
+// the image-processing headers require. A side may be long (fax pages, panoramas) as long as it
+// stays exact in an int at the view's largest zoom.
+inline constexpr int kMaxBitmapSide = 1 << 24;
 inline constexpr std::int64_t kMaxBitmapBytes = 0x7FFFFFFF;
 
 // Padding bytes after a 24-bit row of `width` pixels.

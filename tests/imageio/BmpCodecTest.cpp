@@ -571,7 +571,7 @@ std::vector<CorruptCase> CorruptCases() {
       {"ZeroWidth", With(Valid24(), [](BmpSpec& s) { s.width = 0; })},
       {"ZeroHeight", With(Valid24(), [](BmpSpec& s) { s.height = 0; })},
       {"NegativeWidth", With(Valid24(), [](BmpSpec& s) { s.width = -2; })},
-      {"SideAbove65535", With(Valid24(), [](BmpSpec& s) { s.width = 65536; s.height = 1; })},
+      {"SideAboveTheBitmapsLimit", With(Valid24(), [](BmpSpec& s) { s.width = kMaxBitmapSide + 1; s.height = 1; })},
       {"UncompressedLargerThanTheFile", With(Valid24(), [](BmpSpec& s) { s.width = 2000; s.height = 2000; })},
       // RLE data may be tiny for a large picture, so only the pixel bound stops this one.
       {"RleMoreThan2To28Pixels", With(RleImage(8, {0, 1}), [](BmpSpec& s) { s.width = 16384; s.height = 16385; })},

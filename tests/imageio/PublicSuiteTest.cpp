@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,6 @@ struct SuiteFormat {
   bool endsWith;
   int tolerance;  // levels a good file may differ from its reference (JPEG's rounding)
   bool onBlack;   // pictures with alpha are flattened onto black, as their references are
-  std::set<std::string> tooLarge;  // good files beyond the bitmap limits, refused cleanly
 };
 
 void PrintTo(const SuiteFormat& f, std::ostream* os) { *os << f.folder; }
@@ -36,14 +34,12 @@ bool IsRefusal(const SuiteFormat& f, const std::string& message) {
   return message.size() > words.size() && message.ends_with(words);
 }
 
-const SuiteFormat kBmp{"bmp", {".bmp"}, ioBMP, "unrecognized BMP", false, 0, false, {}};
-const SuiteFormat kGif{"gif", {".gif"}, ioGIF, " : unrecognized GIF", true, 0, false, {}};
-const SuiteFormat kPcx{"pcx", {".pcx"}, ioPCX, "unrecognized PCX", false, 0, false, {}};
-// big_g4.tif has 65537 rows: more than the editor's bitmaps can hold.
-const SuiteFormat kTiff{"tiff", {".tif", ".tiff"}, ioTIFF, " : unrecognized TIFF", true, 0, false,
-                        {"big_g4.tif"}};
-const SuiteFormat kPng{"png", {".png"}, ioPNG, "unrecognized PNG", false, 0, true, {}};
-const SuiteFormat kJpeg{"jpeg", {".jpg"}, ioJPEG, "unrecognized JPEG", false, 1, true, {}};
+const SuiteFormat kBmp{"bmp", {".bmp"}, ioBMP, "unrecognized BMP", false, 0, false};
+const SuiteFormat kGif{"gif", {".gif"}, ioGIF, " : unrecognized GIF", true, 0, false};
+const SuiteFormat kPcx{"pcx", {".pcx"}, ioPCX, "unrecognized PCX", false, 0, false};
+const SuiteFormat kTiff{"tiff", {".tif", ".tiff"}, ioTIFF, " : unrecognized TIFF", true, 0, false};
+const SuiteFormat kPng{"png", {".png"}, ioPNG, "unrecognized PNG", false, 0, true};
+const SuiteFormat kJpeg{"jpeg", {".jpg"}, ioJPEG, "unrecognized JPEG", false, 1, true};
 
 class PublicSuite : public ::testing::TestWithParam<SuiteFormat> {};
 
@@ -56,12 +52,6 @@ TEST_P(PublicSuite, GoodFilesEqualTheirReferences) {
     const std::string name = file.filename().string();
     SCOPED_TRACE(name);
     const test::SuiteLoad r = test::LoadSuite(file, f.tolerance, f.onBlack);
-    if (f.tooLarge.contains(name)) {
-      EXPECT_FALSE(r.loaded) << "accepted";
-      EXPECT_TRUE(IsRefusal(f, r.message)) << r.message;
-      EXPECT_TRUE(r.kept);
-      continue;
-    }
     ASSERT_TRUE(r.loaded) << "refused: " << r.message;
     EXPECT_EQ(r.mismatch, "");
     EXPECT_EQ(r.fileType, f.fileType);

@@ -816,7 +816,7 @@ TEST(TiffReader, AbortStopsAfterAStripAndKeepsTheTarget) {
   EXPECT_EQ(FirstDifference(target, Sentinel()), "");
 }
 
-TEST(TiffReader, TallFaxPagesUpToTheBitmapsLimit) {
+TEST(TiffReader, FaxPagesTallerThan65535Rows) {
   // One white pixel a row, each row a single vertical-mode code (one bit) from the row above.
   const auto page = [](std::uint32_t height) {
     Page p;
@@ -826,21 +826,13 @@ TEST(TiffReader, TallFaxPagesUpToTheBitmapsLimit) {
     return p;
   };
   TiffFile file(false);
-  const ReadResult r = Read(file.Build({page(65535)}));
-  ASSERT_EQ(r.bitmap.Height(), 65535);
-  ASSERT_EQ(r.bitmap.Width(), 1);
-  for (int y = 0; y < 65535; ++y) ASSERT_EQ(PixelAt(r.bitmap, 0, y), (Rgb{255, 255, 255})) << y;
-
-  // Within the reader's bound of 2^28 pixels, but taller than a bitmap of the editor may be:
-  // refused, and the picture that was there stays.
-  const std::vector<std::uint8_t> taller = file.Build({page(65537)});
-  TIOParamsVals params;
-  TDib target = Sentinel();
-  TMemoryStream stream(taller);
-  TProgressRec progress;
-  int images = 0;
-  EXPECT_THROW(TIFFReadStream(target, stream, images, false, progress, params), EInvalidGraphic);
-  EXPECT_EQ(FirstDifference(target, Sentinel()), "");
+  for (const int height : {65535, 65537, 200000}) {
+    SCOPED_TRACE(height);
+    const ReadResult r = Read(file.Build({page(static_cast<std::uint32_t>(height))}));
+    ASSERT_EQ(r.bitmap.Height(), height);
+    ASSERT_EQ(r.bitmap.Width(), 1);
+    for (int y = 0; y < height; ++y) ASSERT_EQ(PixelAt(r.bitmap, 0, y), (Rgb{255, 255, 255})) << y;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
