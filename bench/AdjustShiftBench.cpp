@@ -1,5 +1,5 @@
-// Whole-image Adjust (every mode) and Shift (every operation) on 4000 x 3000 on one thread, undo
-// copy and commit included, against a memcpy of the same image in the same run. Each run works on
+// Whole-image Adjust (every mode) and Shift (every operation) on 4000 x 3000 on one thread and on
+// every core, undo copy and commit included, against a memcpy of the same image in the same run. Each run works on
 // what the one before left, as the memcpy reads what it read before.
 #include <benchmark/benchmark.h>
 
@@ -7,12 +7,16 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchThreads.h"
 #include "app/Document.h"
 #include "base/Parallel.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
 
 namespace {
+
+using korvane::bench::OneThread;
+using korvane::bench::Threads;
 
 struct Picture {
   korvane::TDocument doc;
@@ -30,11 +34,6 @@ struct Picture {
   }
 };
 
-// One thread while a benchmark runs; every core again for the benchmarks of others.
-struct OneThread {
-  OneThread() { korvane::SetThreadCount(1); }
-  ~OneThread() { korvane::SetThreadCount(0); }
-};
 
 Picture& Shared() {
   static Picture picture;
@@ -68,9 +67,9 @@ void BM_ApplyRowsCopy(benchmark::State& state) {
   }
 }
 
-// arg: mode 1..5, from 255 (1) or from the channel's value (0).
+// arg: mode 1..5, from 255 (1) or from the channel's value (0), then threads (0: every core).
 void BM_AdjustWholeImage(benchmark::State& state) {
-  const OneThread one;
+  const Threads threads(state.range(2));
   Picture& p = Shared();
   korvane::TNoProgress progress;
   const auto params = korvane::TAdjustParams::FromPercents(
@@ -81,9 +80,10 @@ void BM_AdjustWholeImage(benchmark::State& state) {
   }
 }
 
-// arg: operation, then complement with a shift of 2 (1) or the pixel as it is (0).
+// arg: operation, then complement with a shift of 2 (1) or the pixel as it is (0), then threads
+// (0: every core).
 void BM_ShiftWholeImage(benchmark::State& state) {
-  const OneThread one;
+  const Threads threads(state.range(2));
   Picture& p = Shared();
   korvane::TNoProgress progress;
   korvane::TShiftParams params;
@@ -103,15 +103,14 @@ void BM_ShiftWholeImage(benchmark::State& state) {
 BENCHMARK(BM_AdjustMemcpy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ApplyRowsCopy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AdjustWholeImage)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, 5, 1), {1, 0}})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 5, 1), {1, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShiftWholeImage)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, korvane::kShiftOperationCount - 1, 1), {0}})
-    ->Args({korvane::ShiftXor, 1})
-    ->Args({korvane::ShiftAdd, 1})
-    ->Args({korvane::ShiftMinMax, 1})
+    ->ArgsProduct(
+        {benchmark::CreateDenseRange(0, korvane::kShiftOperationCount - 1, 1), {0}, {1, 0}})
+    ->ArgsProduct({{korvane::ShiftXor, korvane::ShiftAdd, korvane::ShiftMinMax}, {1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchDocument.h"
+#include "BenchThreads.h"
 #include "app/Document.h"
 #include "app/EditorState.h"
 #include "base/Parallel.h"
@@ -20,6 +21,9 @@
 #include "paint/Stroke.h"
 
 namespace {
+
+using korvane::bench::OneThread;
+using korvane::bench::Threads;
 
 using namespace korvane;
 
@@ -67,11 +71,6 @@ void BM_DrawReferenceImageMemcpy(benchmark::State& state) {
   }
 }
 
-// One thread while a benchmark runs; every core again for the benchmarks of others.
-struct OneThread {
-  OneThread() { SetThreadCount(1); }
-  ~OneThread() { SetThreadCount(0); }
-};
 
 // Noise, so that no operation's outcome is predictable from pixel to pixel.
 struct NoisePicture {
@@ -101,9 +100,10 @@ void BM_DrawApplyMemcpy(benchmark::State& state) {
   }
 }
 
-// arg: the drawing operation, then complement with a shift of -1 (1) or the pixel as it is (0).
+// arg: the drawing operation, then complement with a shift of -1 (1) or the pixel as it is (0),
+// then threads (0: every core).
 void BM_DrawApplyWholeImage(benchmark::State& state) {
-  const OneThread one;
+  const Threads threads(state.range(2));
   NoisePicture& p = Noise();
   TEditorState editor = SolidBrush(10);
   SetColorRecord(editor.ForeColor, RGBColor(200, 90, 30));
@@ -124,10 +124,8 @@ BENCHMARK(BM_DrawReferenceImageMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawApplyMemcpy)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawApplyWholeImage)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, kDrawOperationCount - 1, 1), {0}})
-    ->Args({ShiftXor, 1})
-    ->Args({ShiftAdd, 1})
-    ->Args({ShiftMinMax, 1})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kDrawOperationCount - 1, 1), {0}, {1, 0}})
+    ->ArgsProduct({{ShiftXor, ShiftAdd, ShiftMinMax}, {1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "base/Dib.h"
+#include "BenchThreads.h"
 #include "base/Parallel.h"
 #include "base/Random.h"
 #include "paint/Restrictions.h"
 
 namespace {
+
+using korvane::bench::OneThread;
+using korvane::bench::Threads;
 
 korvane::TDib& Image() {
   static korvane::TDib image = [] {
@@ -26,11 +30,6 @@ korvane::TDib& Image() {
   return image;
 }
 
-// One thread while a benchmark runs; every core again for the benchmarks of others.
-struct OneThread {
-  OneThread() { korvane::SetThreadCount(1); }
-  ~OneThread() { korvane::SetThreadCount(0); }
-};
 
 void BM_RestrictMemcpy(benchmark::State& state) {
   const OneThread one;

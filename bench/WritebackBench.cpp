@@ -6,10 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchThreads.h"
 #include "base/Parallel.h"
 #include "colour/Writeback.h"
 
 namespace {
+
+using korvane::bench::OneThread;
+using korvane::bench::Threads;
 
 struct Images {
   korvane::TDib original, processed;
@@ -22,11 +26,6 @@ struct Images {
   }
 };
 
-// One thread while a benchmark runs; every core again for the benchmarks of others.
-struct OneThread {
-  OneThread() { korvane::SetThreadCount(1); }
-  ~OneThread() { korvane::SetThreadCount(0); }
-};
 
 Images& Shared() {
   static Images images;
