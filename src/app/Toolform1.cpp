@@ -109,5 +109,6 @@ void RebuildUserLists(TToolForm& tools, const QString& dir, const TUserMenus& me
   }
   RebuildPopup(menus.PMenu15, "UserGroup151", *tools.FileBox33, menus.P15Click);
   RebuildPopup(menus.PMenu16, "UserGroup161", *tools.FileBox77, menus.P16Click);
-  if (menus.FillLutList) menus.FillLutList(UserDescriptions(*tools.LUTBox));
+  if (menus.FillLutList)
+    menus.FillLutList(UserDescriptions(*tools.LUTBox), tools.LUTBox->FileNames());
 }

@@ -51,8 +51,9 @@ struct TUserMenus {
   // Called with the chosen item; may stay empty when the menu's triggered signal is wired.
   std::function<void(QAction*)> P15Click;
   std::function<void(QAction*)> P16Click;
-  // Receives the descriptions of the ".LUT" files for the look-up-table editor's list.
-  std::function<void(const QStringList&)> FillLutList;
+  // Receives the descriptions and the names of the ".LUT" files, in list order, for the
+  // look-up-table editor's list: its items name their files as the popups' items do.
+  std::function<void(const QStringList& descriptions, const QStringList& fileNames)> FillLutList;
 };
 
 // Refreshes the three lists from `dir` and rebuilds the popups: one checkable item per file,
