@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "ipl/ipl.h"
@@ -502,11 +503,36 @@ void iplComputeHisto(IplImage* src, IplLUT** luts) {
 
   std::array<std::array<long long, 256>, 4> counts{};
   const cv::Mat s = RegionMat(src);
-  for (int j = 0; j < s.rows; ++j) {
-    const unsigned char* p = s.ptr<unsigned char>(j);
-    for (int i = 0; i < s.cols; ++i, p += n)
-      for (int c = range.first; c <= range.last; ++c) ++counts[c][p[c]];
-  }
+  std::mutex merge;
+  bool counted = false;
+  // Counts of one table stay below 2^32: no bitmap holds that many pixels.
+  Guarded(kFn, [&] {
+    RunBands(
+        s.rows,
+        [&](int from, int to) {
+          // Each band counts on its own and adds its counts in at the end. Two pixels a step, each
+          // into its own table, so that equal neighbours do not wait on each other's increment.
+          std::array<std::array<std::uint32_t, 256>, 8> band{};
+          for (int j = from; j < to; ++j) {
+            const unsigned char* p = s.ptr<unsigned char>(j);
+            int i = 0;
+            if (n == 3 && range.first == 0 && range.last == 2) {
+              for (; i + 1 < s.cols; i += 2, p += 6) {
+                ++band[0][p[0]], ++band[1][p[1]], ++band[2][p[2]];
+                ++band[4][p[3]], ++band[5][p[4]], ++band[6][p[5]];
+              }
+            }
+            for (; i < s.cols; ++i, p += n)
+              for (int c = range.first; c <= range.last; ++c) ++band[c][p[c]];
+          }
+          const std::lock_guard lock(merge);
+          for (int c = 0; c < 4; ++c)
+            for (int v = 0; v < 256; ++v) counts[c][v] += band[c][v] + band[c + 4][v];
+        },
+        BandRowsAtLeast(s.rows, kPointBandRows));
+    counted = true;
+  });
+  if (!counted) return;
   for (int c = range.first; c <= range.last; ++c) {
     IplLUT& lut = *luts[c];
     for (int i = 0; i + 1 < lut.num; ++i) {

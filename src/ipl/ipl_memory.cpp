@@ -277,6 +277,20 @@ void ApplyTables(IplImage* src, IplImage* dst, const ChannelTables& tables, cons
         for (int j = from; j < to; ++j) {
           const unsigned char* sp = s.ptr<unsigned char>(j);
           unsigned char* dp = d.ptr<unsigned char>(j);
+          if (n == 3 && nd == 3 && first == 0 && last == 2) {
+            // The editor's own pictures: three look-ups a pixel with no index arithmetic.
+            const std::uint8_t* t0 = tables[0].data();
+            const std::uint8_t* t1 = tables[1].data();
+            const std::uint8_t* t2 = tables[2].data();
+            for (const unsigned char* end = sp + 3 * static_cast<std::ptrdiff_t>(s.cols); sp < end;
+                 sp += 3, dp += 3) {
+              const unsigned char b = sp[0], g = sp[1], r = sp[2];
+              dp[0] = t0[b];
+              dp[1] = t1[g];
+              dp[2] = t2[r];
+            }
+            continue;
+          }
           for (int i = 0; i < s.cols; ++i) {
             for (int c = first; c <= last; ++c) {
               dp[static_cast<std::ptrdiff_t>(i) * nd + c] =
