@@ -12,6 +12,7 @@
 #include <random>
 
 #include "BenchStroke.h"
+#include "BenchDocument.h"
 #include "app/Document.h"
 #include "app/EditorState.h"
 #include "base/Parallel.h"
@@ -21,25 +22,11 @@ namespace {
 
 using namespace korvane;
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+using bench::kHeight;
+using bench::kWidth;
+using bench::NoisyDocument;
 
 // A noisy picture: no run of equal bytes lets any path off lightly.
-TDocument& NoisyDocument() {
-  static TDocument* doc = [] {
-    auto* d = new TDocument;
-    if (!d->LoadOrCreate(kWidth, kHeight, 0)) std::abort();
-    std::mt19937 rng(3);
-    for (int r = 0; r < kHeight; ++r)
-      for (int i = 0; i < 3 * kWidth; ++i)
-        d->WorkBitmap().Row(r)[i] = static_cast<std::uint8_t>(rng() >> 24);
-    d->CommitWork();
-    // One level: each Apply's undo copy is the copy every command makes, nothing more.
-    d->SetUndoLimits(1, 0);
-    return d;
-  }();
-  return *doc;
-}
 
 // Argument: the threads (0: every core).
 void Apply(benchmark::State& state, int entry) {

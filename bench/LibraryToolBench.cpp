@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "BenchDocument.h"
 #include "BenchStroke.h"
 #include "app/Document.h"
 #include "app/EditorState.h"
@@ -24,23 +25,10 @@ namespace {
 
 using namespace korvane;
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+using bench::kHeight;
+using bench::kWidth;
+using bench::NoisyDocument;
 
-TDocument& NoisyDocument() {
-  static TDocument* doc = [] {
-    auto* d = new TDocument;
-    if (!d->LoadOrCreate(kWidth, kHeight, 0)) std::abort();
-    std::mt19937 rng(3);
-    for (int r = 0; r < kHeight; ++r)
-      for (int i = 0; i < 3 * kWidth; ++i)
-        d->WorkBitmap().Row(r)[i] = static_cast<std::uint8_t>(rng() >> 24);
-    d->CommitWork();
-    d->SetUndoLimits(1, 0);
-    return d;
-  }();
-  return *doc;
-}
 
 void Apply(benchmark::State& state, const BoxOperation& operation, bool banded = true) {
   TDocument& doc = NoisyDocument();
