@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Dib.h"
+#include "colour/LutCurve.h"
 #include "colour/WritebackSettings.h"
 #include "filters/FilterRecord.h"
 #include "paint/Restrictions.h"
@@ -54,6 +55,9 @@ struct TEditorState {
 
   // The 3x3 and 7x7 tools' coefficients, divisor, bias, mode, centre and wrap.
   TFilterRecord FilterRecord;
+
+  // The user's tone curve of the histogram tab, drawn in the look-up-table dialog.
+  TLutTable LutTable = InitLut();
 
   // The colours every first activation starts from.
   void SetDefaultColors();

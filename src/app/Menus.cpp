@@ -21,6 +21,7 @@
 #include "app/UserFiles.h"
 #include "app/Usersave1.h"
 #include "colour/Channelform1.h"
+#include "colour/Lutform1.h"
 #include "filters/Convolve7x7Panel.h"
 #include "filters/Filter3x3Panel.h"
 #include "paint/Brushform1.h"
@@ -498,7 +499,13 @@ void TSDIAppForm::SaveUserFile(int kind, const std::string& caption,
 }
 
 void TSDIAppForm::RebuildUserLists() {
-  // The popups' own connections run P15Click and P16Click; the table editor comes later.
-  ::RebuildUserLists(*ToolForm, GeneralParams->UserFilterDir, {PMenu15, PMenu16, {}, {}, {}});
+  // The popups' own connections run P15Click and P16Click.
+  ::RebuildUserLists(*ToolForm, GeneralParams->UserFilterDir,
+                     {PMenu15, PMenu16, {}, {},
+                      [this](const QStringList& descriptions, const QStringList& fileNames) {
+                        if (LUTForm) LUTForm->FillUserList(descriptions, fileNames);
+                      }});
 }
+
+void TSDIAppForm::EditLut() { LUTForm->exec(); }
 

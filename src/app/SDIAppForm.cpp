@@ -30,6 +30,7 @@
 #include "app/Zoomform1.h"
 #include "base/Random.h"
 #include "colour/Channelform1.h"
+#include "colour/Lutform1.h"
 #include "imageio/LzwHooks.h"
 #include "imageio/Vxopensavedlg.h"
 #include "paint/Brushform1.h"
@@ -152,6 +153,7 @@ void TSDIAppForm::CreateForms() {
   ToolForm = new TToolForm(this);
   UserSave->OnRebuild = [this] { RebuildUserLists(); };
   TutorialBox = new TTutorialBox(this);
+  LUTForm = new TLUTForm(*this, editor_.LutTable, this);
   GeneralParams->OnApplied = [this] {
     RebuildUserLists();
     if (GeneralParams->SavePreview())
@@ -367,6 +369,11 @@ void TSDIAppForm::TabControl1Change(int index) {
   AttachViewPopup(PopupOf(*tool));
   editor_.ActiveTool = code;
   PanelPaint->show();
+  PanelPictureChanged();
+}
+
+void TSDIAppForm::PanelPictureChanged() {
+  if (TToolPanel* panel = ToolPanel(editor_.ActiveTool)) panel->PictureChanged();
 }
 
 void TSDIAppForm::UpdateShapeText(QMenu* popup) {

@@ -49,6 +49,7 @@ struct TToolEntry;
 class TAboutBox;
 class TToolForm;
 class TTutorialBox;
+class TLUTForm;
 class TUserSave;
 class TOpenVistelDialog;
 class TSaveVistelDialog;
@@ -83,6 +84,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   std::string UserFilterDirectory() const override;
   void SaveUserFile(int kind, const std::string& caption,
                     std::vector<std::uint8_t> payload) override;
+  void EditLut() override;
 
   int Panel1Tag = korvane::ToolNone;
   korvane::TPoint PanAnchor;  // image pixels
@@ -103,6 +105,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   TUserSave* UserSave = nullptr;
   TToolForm* ToolForm = nullptr;
   TTutorialBox* TutorialBox = nullptr;
+  TLUTForm* LUTForm = nullptr;
 
   // Loading and saving; the record keeps the format options between files.
   korvane::TIOParamsVals& IOParams() { return ImageIO.Params; }
@@ -157,6 +160,8 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   // Handlers.
   void FormActivate();
   void TabControl1Change(int index);
+  // Tells the active tool's panel that the picture may have changed under it.
+  void PanelPictureChanged();
   void ToolButtonClick(int code);
   void adjustClick() { ToolButtonClick(korvane::ToolAdjust); }
   void exchClick() { ToolButtonClick(korvane::ToolColors); }

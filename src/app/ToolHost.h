@@ -70,4 +70,6 @@ class IToolHost {
   // `caption`, writing `payload` on OK; the user lists and popups are rebuilt after it.
   virtual void SaveUserFile(int kind, const std::string& caption,
                             std::vector<std::uint8_t> payload) = 0;
+  // The look-up-table dialog ("User defined LUT..."), modal, over the editor's `LutTable`.
+  virtual void EditLut() = 0;
 };

@@ -83,9 +83,9 @@ class SmallDialogsTest : public QObject {
 
   void Rebuild() {
     ++rebuilds_;
-    RebuildUserLists(*tools_, dir_, {menu15_, menu16_, {}, {}, [this](const QStringList& list) {
-                                       lutList_ = list;
-                                     }});
+    RebuildUserLists(*tools_, dir_,
+                     {menu15_, menu16_, {}, {},
+                      [this](const QStringList& list, const QStringList&) { lutList_ = list; }});
   }
 
   // Shows the save dialog for a kind, types a name and a description and presses a button.
@@ -202,7 +202,9 @@ class SmallDialogsTest : public QObject {
                            menu16_,
                            [&chosen](QAction* a) { chosen << a; },
                            {},
-                           [this](const QStringList& list) { lutList_ = list; }};
+                           [this](const QStringList& list, const QStringList&) {
+                             lutList_ = list;
+                           }};
     // A second rebuild replaces the items instead of adding to them.
     RebuildUserLists(*tools_, dir_, menus);
     RebuildUserLists(*tools_, dir_, menus);
