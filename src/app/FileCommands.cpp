@@ -325,6 +325,7 @@ void TSDIAppForm::AfterDocumentReplaced() {
   RulerBoxV->SetViewPos(0);
   RulersFollowView();
   RefreshView();
+  PanelPictureChanged();
 }
 
 void TSDIAppForm::UndoItemClick() {
@@ -355,6 +356,7 @@ void TSDIAppForm::StepHistory(bool redo) {
     ShowDocumentSize();
   }
   RefreshView();
+  PanelPictureChanged();
 }
 
 void TSDIAppForm::ApplyUndoLimits() {

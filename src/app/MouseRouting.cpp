@@ -181,4 +181,5 @@ void TSDIAppForm::Paint1MouseUp(QMouseEvent* event) {
     tool->Release(*this, x, y);
   else
     DrawRelease(*this, x, y);
+  PanelPictureChanged();
 }

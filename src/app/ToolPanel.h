@@ -14,6 +14,10 @@ class TToolPanel : public QObject {
 
   QFrame* Frame() const { return frame_; }
 
+  // The picture may have changed while the panel shows, or the panel was just shown: after a
+  // stroke, Undo or Redo, a load. Panels that show something of the picture refresh it here.
+  virtual void PictureChanged() {}
+
  protected:
   // "Apply": nothing without a document; else the panel's parameters read now, the engine run
   // over the whole image while the host is busy, and the view repainted.

@@ -6,6 +6,7 @@
 #include "app/EditorState.h"
 #include "colour/AdjustPanel.h"
 #include "colour/ColortwisterPanel.h"
+#include "colour/HistogramPanel.h"
 #include "colour/ShiftPanel.h"
 #include "filters/Convolve7x7Panel.h"
 #include "filters/Filter3x3Panel.h"
@@ -62,7 +63,8 @@ constexpr std::array kTools = {
                .PanelWidth = kWide, .StatusText = "Color Twist ...", .Popup = kShapes,
                .Build = &BuildColortwisterPanel, .Capture = &TwistCapture},
     TToolEntry{.Code = ToolHistogram, .Caption = "Histogram", .Panel = "HistoPan",
-               .PanelWidth = kWide, .StatusText = "Histogram & stretching...", .Popup = kShapes},
+               .PanelWidth = kWide, .StatusText = "Histogram & stretching...", .Popup = kShapes,
+               .Build = &BuildHistogramPanel, .Capture = &HistoCapture},
 };
 
 }  // namespace
