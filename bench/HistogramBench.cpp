@@ -1,11 +1,9 @@
-// The histogram tab on a 4000 x 3000 picture: counting the committed picture against cv::calcHist
-// of its three channels, and a curve ("Low +") and "Eq. luminance" through Apply (undo copy and
-// commit included, at one thread and at every core) against one cv::LUT call with a
-// three-channel table. OpenCV runs on one thread.
+// The histogram tab's Apply on a 4000 x 3000 picture: a curve ("Low +") and "Eq. luminance" (undo
+// copy and commit included, at one thread and at every core) against one cv::LUT call with a
+// three-channel table on one thread. The count with its chart is in HistoChartBench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <cstdlib>
 
@@ -30,27 +28,6 @@ cv::Mat Picture(TDocument& doc) {
   return cv::Mat(bench::kHeight, bench::kWidth, CV_8UC3, doc.CleanPixels(), doc.RowStride());
 }
 
-void BM_HistoCompute(benchmark::State& state) {
-  TDocument& doc = NoisyDocument();
-  THistoTables tables;
-  for (auto _ : state) {
-    if (!ComputeHistogram(doc.CleanImage(), tables)) std::abort();
-    benchmark::DoNotOptimize(tables.HistoLum.Value.data());
-  }
-}
-
-void BM_HistoCalcHistReference(benchmark::State& state) {
-  const CvOneThread one;
-  const cv::Mat picture = Picture(NoisyDocument());
-  const int size = 256;
-  const float range[] = {0, 256};
-  const float* ranges[] = {range};
-  cv::Mat hist[3];
-  for (auto _ : state) {
-    for (int c = 0; c < 3; ++c) cv::calcHist(&picture, 1, &c, cv::Mat(), hist[c], 1, &size, ranges);
-    benchmark::ClobberMemory();
-  }
-}
 
 // Arguments: the mode, then threads (0: every core).
 void BM_HistoApply(benchmark::State& state) {
@@ -86,11 +63,6 @@ void BM_HistoLutReference(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_HistoCompute)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_HistoCalcHistReference)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_HistoApply)
     ->ArgsProduct({{HistoStrLow, HistoEqLum}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
