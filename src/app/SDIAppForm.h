@@ -78,6 +78,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   korvane::TDragState& Drag() override { return drag_; }
   TVistelView& View() override { return *Paint1; }
   QMenu* Popup(int number) override;
+  void AttachViewPopup(QMenu* popup) override;
   QWidget* DialogParent() override { return this; }
   TGrayScaleForm& GrayScale() override { return *GrayScaleForm; }
   void ShowStatus(const std::string& text) override { SetStatusText(text); }
@@ -307,7 +308,6 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void BuildViewMenu(QMenu* view);
   void BuildPopups();
   void BuildStatusBar();
-  void AttachViewPopup(QMenu* popup);
   QMenu* PopupOf(const TToolEntry& tool) const;
   // The panel of the active tool, if it has one built.
   TToolPanel* ActivePanel() const;

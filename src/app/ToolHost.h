@@ -58,6 +58,8 @@ class IToolHost {
   virtual TVistelView& View() = 0;
   // The popups PMenu11 .. PMenu18 by number; null for others.
   virtual QMenu* Popup(int number) = 0;
+  // The view's right-click menu from now on: `popup`, or none.
+  virtual void AttachViewPopup(QMenu* popup) = 0;
   // The parent of the tools' dialogs and message boxes.
   virtual QWidget* DialogParent() = 0;
   // The grey dialog ("Convert to GrayScale"), kept between uses.

@@ -15,6 +15,7 @@
 #include "paint/PaintTools.h"
 #include "selection/MoverPanel.h"
 #include "selection/MoverTools.h"
+#include "warp/WarpPanel.h"
 #include "warp/WarpTools.h"
 
 using namespace korvane;
@@ -37,8 +38,8 @@ constexpr std::array kTools = {
                .Hide = &MoverHide},
     TToolEntry{.Code = ToolWarp, .Button = "warp", .Caption = "Warp", .Panel = "WarpPan",
                .PanelWidth = kNarrow, .StatusText = "Image warping ...",
-               .Popup = TToolPopup::None, .Press = &WarpPress, .Move = &WarpMove,
-               .Release = &WarpRelease, .HandCursor = &RoiNearCorner},
+               .Popup = TToolPopup::None, .Build = &BuildWarpPanel, .Press = &WarpPress,
+               .Move = &WarpMove, .Release = &WarpRelease, .HandCursor = &RoiNearCorner},
     TToolEntry{.Code = ToolShift, .Button = "shifter", .Caption = "Shift", .Panel = "ShiftPan",
                .PanelWidth = kNarrow, .StatusText = "Shift combining ...", .Popup = kShapes,
                .Build = &BuildShiftPanel, .Capture = &ShiftCapture},
