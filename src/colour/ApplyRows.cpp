@@ -239,12 +239,15 @@ void WriteSimpleRow(const std::uint8_t* clean, const std::uint8_t* colours, cons
 }  // namespace
 
 TApplyOutcome ApplyImageRows(TDocument& doc, const TEditorState& editor, IProgress& progress,
-                             bool usesFactors, const TImageRowFn& rowFn) {
+                             bool usesFactors, const TImageRowFn& rowFn,
+                             TRowRestriction restrictionBy) {
   if (!doc.HasDocument()) return TApplyOutcome::NoDocument;
   const bool wasModified = doc.Modified();
   if (!doc.SaveUndo()) return TApplyOutcome::NoUndo;
   const TWriteBack wb(editor);
-  const TRestriction& restriction = wb.Restriction();
+  // What the driver judges: nothing when the tool does.
+  const TRestriction restriction =
+      restrictionBy == TRowRestriction::ByDriver ? wb.Restriction() : TRestriction{};
   const int width = doc.ImageWidth();
   const int rows = doc.ImageHeight();
   const std::ptrdiff_t stride = doc.RowStride();

@@ -30,10 +30,16 @@ enum class TApplyOutcome {
 using TImageRowFn = std::function<void(int row, const std::uint8_t* before, std::uint8_t* out,
                                        float* factors)>;
 
+// Who judges the restriction. The driver: a refused pixel is copied as it was. The tool: its
+// computation gives a refused pixel its own colour, and every pixel goes through the write-back,
+// so the variation and the limits reach refused pixels too.
+enum class TRowRestriction { ByDriver, ByTool };
+
 // The applying sequence for an operation that computes a colour per pixel: the undo copy, then
 // per row the computation, the write-back into WorkBitmap and the commit of that row into
 // CleanBitmap; a stopped run commits the rows it did not reach as they are.
 TApplyOutcome ApplyImageRows(TDocument& doc, const TEditorState& editor, IProgress& progress,
-                             bool usesFactors, const TImageRowFn& rowFn);
+                             bool usesFactors, const TImageRowFn& rowFn,
+                             TRowRestriction restriction = TRowRestriction::ByDriver);
 
 }  // namespace korvane
