@@ -6,6 +6,7 @@
 #include "app/EditorState.h"
 #include "colour/AdjustPanel.h"
 #include "colour/ColortwisterPanel.h"
+#include "colour/ExchangePanel.h"
 #include "colour/HistogramPanel.h"
 #include "colour/ShiftPanel.h"
 #include "filters/Convolve7x7Panel.h"
@@ -31,7 +32,8 @@ constexpr std::array kTools = {
                .PanelWidth = kNarrow, .StatusText = "Adjust RGB colors ...", .Popup = kShapes,
                .Build = &BuildAdjustPanel, .Capture = &AdjCapture},
     TToolEntry{.Code = ToolColors, .Button = "exch", .Caption = "Colors", .Panel = "ExchPan",
-               .PanelWidth = kNarrow, .StatusText = "Color manipulation ...", .Popup = kShapes},
+               .PanelWidth = kNarrow, .StatusText = "Color manipulation ...", .Popup = kShapes,
+               .Build = &BuildExchangePanel, .Capture = &ExchCapture},
     TToolEntry{.Code = ToolImgCtrl, .Button = "move", .Caption = "ImgCtrl", .Panel = "MovPan",
                .PanelWidth = kNarrow, .StatusText = "Image Control actions ...",
                .Popup = kShapes, .Build = &BuildMoverPanel, .Press = &MoverPress, .Move = &MoverMove, .Release = &MoverUp,
