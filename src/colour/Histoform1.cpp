@@ -46,9 +46,10 @@ THistoForm::THistoForm(QWidget* owner) : QDialog(owner) {
   for (const auto& [member, colour] : series) {
     auto* s = new QLineSeries;
     s->setObjectName(QString("Series%1").arg(number++));
-    s->setColor(colour);
     s->setUseOpenGL(false);
     chart->addSeries(s);
+    // After adding: the chart's theme repaints a series whose pen is the default one (black).
+    s->setColor(colour);
     s->attachAxis(levels);
     s->attachAxis(countAxis_);
     *member = s;
@@ -67,6 +68,7 @@ void THistoForm::ShowHistogram(const korvane::THistoTables& tables) {
        {&tables.HistoRed, &tables.HistoGreen, &tables.HistoBlue, &tables.HistoLum})
     top = std::max(top, *std::max_element(t->Value.begin(), t->Value.end()));
   countAxis_->setRange(0, top);
+  countAxis_->applyNiceNumbers();
   Series1->replace(Points(tables.HistoRed));
   Series2->replace(Points(tables.HistoGreen));
   Series3->replace(Points(tables.HistoBlue));

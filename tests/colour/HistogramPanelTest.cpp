@@ -45,6 +45,8 @@ class HistogramPanelTest : public QObject {
     QVERIFY(chart->isVisible());
     for (QLineSeries* s : {chart->Series1, chart->Series2, chart->Series3, chart->Series4})
       QCOMPARE(s->count(), 256);
+    QCOMPARE(chart->Series1->color(), QColor(Qt::red));
+    QCOMPARE(chart->Series4->color(), QColor(Qt::black));
     QCOMPARE(chart->Series1->at(5).y(), 30.0);
     QCOMPARE(chart->Series1->at(45).y(), 0.0);
     QCOMPARE(chart->Series2->at(29).y(), 40.0);
