@@ -115,7 +115,7 @@ TEST(Document, RefusedSizesLeaveTheDocumentAsItWas) {
   TDocument doc;
   ASSERT_TRUE(doc.LoadOrCreate(5, 4, RGBColor(1, 2, 3)));
   std::uint8_t* work = doc.WorkPixels();
-  for (const auto& [w, h] : {std::pair{0, 10}, std::pair{10, -1}, std::pair{70000, 2},
+  for (const auto& [w, h] : {std::pair{0, 10}, std::pair{10, -1}, std::pair{kMaxBitmapSide + 1, 2},
                             std::pair{40000, 40000}}) {
     const TStatus s = doc.LoadOrCreate(w, h, clWhite);
     EXPECT_FALSE(s) << w << " x " << h;
