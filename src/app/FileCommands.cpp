@@ -158,6 +158,9 @@ bool TSDIAppForm::WriteDocument(const QString& fileName) {
   {
     TBusy busy(*this);
     TIOProgress progress(*this);
+    // The region outline is drawn into WorkBitmap; the file gets the picture without it.
+    const bool outline = editor_.RoiShown;
+    if (outline) TRubberBand::DrawRegionOutline(document_.WorkBitmap(), drag_.RoiPoints);
     ImageIO.SetAttachedBitmap(&document_.WorkBitmap());
     try {
       written = ImageIO.SaveToFile(std::filesystem::path(fileName.toStdString()));
@@ -165,6 +168,7 @@ bool TSDIAppForm::WriteDocument(const QString& fileName) {
       failure = QString::fromStdString(e.what());
     }
     ImageIO.SetAttachedBitmap(nullptr);
+    if (outline) TRubberBand::DrawRegionOutline(document_.WorkBitmap(), drag_.RoiPoints);
   }
   if (!failure.isEmpty())
     Confirm("Error...", failure);
@@ -312,6 +316,8 @@ bool TSDIAppForm::LoadOrCreate(const std::string& fileName, bool isNew) {
 }
 
 void TSDIAppForm::AfterDocumentReplaced() {
+  // A region outline went with the old picture; erasing it would draw it into the new one.
+  editor_.RoiShown = false;
   Paint1->SetBitmap(&document_.WorkBitmap());
   SetZoomPercent(100.0);
   Paint1->SetViewXY(0, 0);

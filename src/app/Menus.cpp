@@ -26,6 +26,8 @@
 #include "filters/Filter3x3Panel.h"
 #include "paint/Brushform1.h"
 #include "paint/Restrictform1.h"
+#include "warp/RoiWarp.h"
+#include "warp/WarpTools.h"
 #include "widgets/ColorShape.h"
 #include "widgets/FrameworkColor.h"
 
@@ -400,8 +402,12 @@ void TSDIAppForm::P16Click(QAction* item) {
 void TSDIAppForm::P170Click(QAction* item) { editor_.RoiWarpMethod = item->data().toInt(); }
 void TSDIAppForm::P171Click(QAction* item) { editor_.RoiMoveMode = item->data().toInt(); }
 void TSDIAppForm::P18Click(QAction* item) { editor_.BumpMultiplier = item->data().toInt(); }
-void TSDIAppForm::WROIReset() {}
-void TSDIAppForm::WROIApply(QAction*) {}
+void TSDIAppForm::WROIReset() { RoiReset(*this); }
+void TSDIAppForm::WROIApply(QAction* item) {
+  const bool fullHouse = item && item->data().toInt() == 1;
+  if (RoiApply(*this, ToolPanel(ToolWarp), fullHouse) == TApplyOutcome::Failed)
+    Confirm(kRoiWarpErrorCaption, kRoiWarpRefused);
+}
 
 // --- colours -------------------------------------------------------------------------------
 

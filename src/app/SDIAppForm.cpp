@@ -36,6 +36,7 @@
 #include "paint/Brushform1.h"
 #include "paint/Restrictform1.h"
 #include "view/Vistelview.h"
+#include "warp/WarpTools.h"
 #include "widgets/ColorShape.h"
 #include "widgets/FrameworkColor.h"
 #include "widgets/Rulerbox.h"
@@ -322,10 +323,7 @@ QMenu* TSDIAppForm::PopupOf(const TToolEntry& tool) const {
 
 void TSDIAppForm::HideAllPanels() {
   Paint1->DeSelect();
-  if (editor_.RoiShown) {
-    editor_.OverlayMode = 0;
-    editor_.RoiShown = false;
-  }
+  RoiEraseOutline(*this);
   const auto table = ToolTable();
   for (std::size_t i = 0; i < tools_.size(); ++i) {
     if (tools_[i].Frame->isVisible() && table[i].Hide) table[i].Hide(*this);
@@ -341,7 +339,9 @@ void TSDIAppForm::ShowPanelForTool(int code) {
   if (!tool || !tool->Button) return;
   ToolFrame(code)->show();
   SetStatusPanelText(0, tool->StatusText);
-  AttachViewPopup(PopupOf(*tool));
+  // The region warp's menu goes with its button, which stays down while the panel is hidden.
+  const bool roiWarp = code == ToolWarp && RoiWarpSelected(ToolPanel(code));
+  AttachViewPopup(roiWarp ? PMenu17 : PopupOf(*tool));
   UpdateShapeText(PopupOf(*tool));
 }
 

@@ -15,6 +15,7 @@
 #include "base/Geometry.h"
 #include "base/Progress.h"
 #include "paint/Stroke.h"
+#include "warp/RoiWarp.h"
 
 class QMenu;
 class QWidget;
@@ -30,6 +31,8 @@ struct TDragState {
   bool StrokeUsesScratch = false;  // the scratch image's pixels go with the stroke
   TRubberBand Rubber;
   TRoiPoints RoiPoints{};
+  int RoiGrabbed = kRoiNoCorner;  // the corner a drag of the outline moves
+  TRoiSource RoiSource;           // what the region warp maps; not set: the whole picture
 };
 
 }  // namespace korvane

@@ -9,8 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/RubberBand.h"
 #include "base/TextConvert.h"
+#include "warp/WarpTools.h"
 #include "widgets/PanelButton.h"
 
 using namespace korvane;
@@ -100,15 +100,7 @@ void TWarpPanel::WarpButtonClick(int tag) {
   const TWarpButton& button = WarpButton(tag);
   UDWattr->setValue(button.Strength.Default);
   if (button.BaseFactor != 0.0f) baseFactor_ = button.BaseFactor;
-  TEditorState& editor = host_.Editor();
-  TDocument& doc = host_.Document();
-  if (editor.RoiShown) {
-    // A second drawing of the outline removes it.
-    if (doc.HasDocument()) TRubberBand::DrawRegionOutline(doc.WorkBitmap(), host_.Drag().RoiPoints);
-    editor.RoiShown = false;
-    if (editor.OverlayMode == ovRegionOutline) editor.OverlayMode = ovNone;
-    host_.RefreshView();
-  }
+  RoiEraseOutline(host_);
   host_.AttachViewPopup(tag == wtRoiWarp ? host_.Popup(17) : nullptr);
 }
 

@@ -1,7 +1,10 @@
 #include "warp/WarpTools.h"
 
+#include <QCheckBox>
+
 #include "app/ToolHost.h"
 #include "app/ToolPanel.h"
+#include "warp/RoiWarp.h"
 #include "warp/Warp.h"
 #include "warp/WarpPanel.h"
 
@@ -30,8 +33,10 @@ void WarpPress(IToolHost& host, TToolPanel* panel, int x, int y) {
   Pressed().Host = nullptr;
   if (!panel) return;
   TWarpParams p = PanelAs<TWarpPanel>(*panel).Capture();
-  // The region warp has handlers of its own.
-  if (p.Tag == wtRoiWarp) return;
+  if (p.Tag == wtRoiWarp) {
+    RoiPress(host, x, y);
+    return;
+  }
   p.Press = {x, y};
   p.WriteBack = TWarpWriteBack::From(host.Editor());
   Pressed() = {&host, p};
@@ -39,18 +44,16 @@ void WarpPress(IToolHost& host, TToolPanel* panel, int x, int y) {
 }
 
 void WarpMove(IToolHost& host, int x, int y) {
-  if (host.Editor().OverlayMode != ovRegionOutline) return;
-  TDragState& drag = host.Drag();
-  drag.Rubber.RegionOutlineStep(host.Document().WorkBitmap(), drag.RoiPoints, x, y,
-                                [&host](TRoiPoints& roi, int cx, int cy) {
-                                  RoiMoveCorners(host, roi, cx, cy);
-                                });
-  host.RefreshRect(drag.Rubber.Dirty());
+  if (host.Editor().OverlayMode == ovRegionOutline) RoiDrag(host, x, y);
 }
 
 void WarpRelease(IToolHost& host, int x, int y) {
   TPressedWarp& pressed = Pressed();
   const int overlay = host.Editor().OverlayMode;
+  if (overlay == ovRegionOutline || overlay == ovRectFilled) {
+    RoiRelease(host, x, y);
+    return;
+  }
   if (pressed.Host != &host || (overlay != ovLine && overlay != ovCircle)) return;
   TWarpParams p = pressed.Params;
   pressed.Host = nullptr;
@@ -63,5 +66,126 @@ void WarpRelease(IToolHost& host, int x, int y) {
   host.RefreshView();
 }
 
-void RoiMoveCorners(IToolHost&, TRoiPoints&, int, int) {}
-bool RoiNearCorner(IToolHost&, int, int) { return false; }
+// --- the region warp ------------------------------------------------------------------------
+
+void RoiPress(IToolHost& host, int x, int y) {
+  TEditorState& editor = host.Editor();
+  TDragState& drag = host.Drag();
+  drag.RoiGrabbed = kRoiNoCorner;
+  if (editor.RoiShown) {
+    const int corner = RoiCornerNear(drag.RoiPoints, {x, y});
+    if (corner != kRoiNoCorner) {
+      drag.RoiGrabbed = corner;
+      drag.Rubber.Begin(editor, ovRegionOutline, x, y);
+      // The outline is on the picture: the first step removes it before drawing the new one.
+      drag.Rubber.RubberDrawn = true;
+      return;
+    }
+    RoiEraseOutline(host);
+  }
+  drag.Rubber.Begin(editor, ovRectFilled, x, y);
+}
+
+void RoiDrag(IToolHost& host, int x, int y) {
+  TDragState& drag = host.Drag();
+  drag.Rubber.RegionOutlineStep(host.Document().WorkBitmap(), drag.RoiPoints, x, y,
+                                [&host](TRoiPoints& roi, int cx, int cy) {
+                                  RoiMoveCorners(host, roi, cx, cy);
+                                });
+  host.RefreshRect(drag.Rubber.Dirty());
+}
+
+void RoiRelease(IToolHost& host, int x, int y) {
+  TEditorState& editor = host.Editor();
+  TDragState& drag = host.Drag();
+  TRubberBand& rubber = drag.Rubber;
+  if (editor.OverlayMode == ovRegionOutline) {
+    rubber.Finish(editor, x, y);
+    drag.RoiGrabbed = kRoiNoCorner;
+    return;
+  }
+  if (editor.OverlayMode != ovRectFilled) return;
+  TDocument& doc = host.Document();
+  const TPoint anchor = rubber.RubberAnchor;
+  // The band goes by a drawing at the end it was last drawn to, wherever the release is.
+  rubber.Erase(editor, doc.WorkBitmap(), drag.RoiPoints, rubber.RubberEnd.x, rubber.RubberEnd.y);
+  rubber.Finish(editor, x, y);
+  TRoiPoints roi{};
+  TRoiSource source;
+  if (RoiFromRectangle(anchor, {x, y}, doc.ImageWidth(), doc.ImageHeight(), roi, source)) {
+    drag.RoiPoints = roi;
+    drag.RoiSource = source;
+    TRubberBand::DrawRegionOutline(doc.WorkBitmap(), drag.RoiPoints);
+    editor.RoiShown = true;
+  }
+  host.RefreshView();
+}
+
+void RoiMoveCorners(IToolHost& host, TRoiPoints& roi, int x, int y) {
+  const int k = host.Drag().RoiGrabbed;
+  if (k < 0 || k > 3) return;
+  korvane::RoiMoveCorners(roi, k, roi[static_cast<std::size_t>(k)], {x, y},
+                          host.Editor().RoiMoveMode);
+}
+
+bool RoiNearCorner(IToolHost& host, int x, int y) {
+  return host.Editor().RoiShown && RoiCornerNear(host.Drag().RoiPoints, {x, y}) != kRoiNoCorner;
+}
+
+bool RoiWarpSelected(TToolPanel* panel) {
+  return panel && PanelAs<TWarpPanel>(*panel).Tag() == wtRoiWarp;
+}
+
+void RoiEraseOutline(IToolHost& host) {
+  TEditorState& editor = host.Editor();
+  if (!editor.RoiShown) return;
+  TDocument& doc = host.Document();
+  if (doc.HasDocument()) TRubberBand::DrawRegionOutline(doc.WorkBitmap(), host.Drag().RoiPoints);
+  editor.RoiShown = false;
+  if (editor.OverlayMode == ovRegionOutline) editor.OverlayMode = ovNone;
+  host.RefreshView();
+}
+
+void RoiReset(IToolHost& host) {
+  TDocument& doc = host.Document();
+  if (!doc.HasDocument()) return;
+  RoiEraseOutline(host);
+  TDragState& drag = host.Drag();
+  drag.RoiPoints = RoiWholeImage(doc.ImageWidth(), doc.ImageHeight());
+  drag.RoiGrabbed = kRoiNoCorner;
+  drag.RoiSource = {};
+  TRubberBand::DrawRegionOutline(doc.WorkBitmap(), drag.RoiPoints);
+  host.Editor().RoiShown = true;
+  host.RefreshView();
+}
+
+TApplyOutcome RoiApply(IToolHost& host, TToolPanel* panel, bool fullHouse) {
+  TDocument& doc = host.Document();
+  if (!doc.HasDocument()) return TApplyOutcome::NoDocument;
+  TEditorState& editor = host.Editor();
+  // No region to warp: the same answer as a figure the layer refuses.
+  if (!editor.RoiShown) return TApplyOutcome::Failed;
+  RoiEraseOutline(host);
+  doc.RestoreWork();
+  TDragState& drag = host.Drag();
+  TRoiWarpParams p;
+  for (std::size_t k = 0; k < 4; ++k) p.Corners[k] = drag.RoiPoints[k];
+  p.Source = drag.RoiSource;
+  p.Method = editor.RoiWarpMethod;
+  if (panel) {
+    const TWarpPanel& warp = PanelAs<TWarpPanel>(*panel);
+    p.Antialias = warp.Capture().Antialias;
+    p.BackFill = warp.WarpBfill->isChecked();
+  }
+  p.BackColor = editor.BackColor.Color;
+  p.FullHouse = fullHouse;
+  TApplyOutcome outcome = TApplyOutcome::Failed;
+  host.RunBusy([&] { outcome = RoiWarp(doc, p); });
+  if (outcome != TApplyOutcome::Completed) {
+    // The figure is kept on show, so that the user can mend it.
+    TRubberBand::DrawRegionOutline(doc.WorkBitmap(), drag.RoiPoints);
+    editor.RoiShown = true;
+    host.RefreshView();
+  }
+  return outcome;
+}
