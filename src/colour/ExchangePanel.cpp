@@ -76,9 +76,10 @@ TExchangePanel::TExchangePanel(IToolHost& host, QFrame* pan) : TToolPanel(host, 
   column->addWidget(ExchApp);
 
   auto* cast = new QHBoxLayout;
+  cast->setSpacing(3);  // the caption must fit beside the swatch in the narrow panel
   ExchCastColor = new TColorShape(pan);
   ExchCastColor->setObjectName("ExchCastColor");
-  ExchCastColor->setFixedSize(22, 19);
+  ExchCastColor->setFixedSize(16, 19);
   ExchCastColor->setToolTip("Click to casting color");
   ExchCastColor->SetColor(ShownColor(CastColor.Color));
   ExchText1 = SmallLabel(pan, "ExchText1", "Cast color");
