@@ -26,6 +26,7 @@
 #include "filters/Filter3x3Panel.h"
 #include "paint/Brushform1.h"
 #include "paint/Restrictform1.h"
+#include "paint/RetouchPanel.h"
 #include "warp/RoiWarp.h"
 #include "warp/WarpTools.h"
 #include "widgets/ColorShape.h"
@@ -376,10 +377,17 @@ void TSDIAppForm::SetStatusPanelText(int panel, const QString& text) {
 // --- popups --------------------------------------------------------------------------------
 
 void TSDIAppForm::P11Click(QAction* item) {
-  if (item->text() == "Apply on Contour" && document_.HasDocument()) {
+  const QString caption = item->text();
+  const int application = caption == "Apply on Contour"     ? RetouchOnContour
+                          : caption == "Automatic brushing" ? RetouchAutomatic
+                                                            : RetouchFreeHand;
+  if (application == RetouchOnContour && document_.HasDocument()) {
     std::uint8_t* mask = document_.MaskPixels();
     document_.CopyPlane(mask, mask, ContourPlane, StampPlane);
   }
+  if (TToolPanel* panel = ToolPanel(ToolRetouch))
+    PanelAs<TRetouchPanel>(*panel).SetApplication(application, caption == "Free Handed Circles");
+  UpdateShapeText(PMenu11);
 }
 
 void TSDIAppForm::P12Click(QAction*) { UpdateShapeText(PMenu12); }

@@ -14,6 +14,7 @@
 #include "filters/IplfiltersPanel.h"
 #include "paint/DrawPanel.h"
 #include "paint/PaintTools.h"
+#include "paint/RetouchPanel.h"
 #include "selection/MoverPanel.h"
 #include "selection/MoverTools.h"
 #include "warp/WarpPanel.h"
@@ -50,8 +51,8 @@ constexpr std::array kTools = {
                .Build = &BuildFilter3x3Panel, .Capture = &Flt3Capture},
     TToolEntry{.Code = ToolRetouch, .Button = "retouch", .Caption = "Rtch", .Panel = "RtchPan",
                .PanelWidth = kNarrow, .StatusText = "Retouch tools ...",
-               .Popup = TToolPopup::Retouch, .Press = &RetouchPress, .Move = &RetouchMove,
-               .Release = &RetouchRelease},
+               .Popup = TToolPopup::Retouch, .Build = &BuildRetouchPanel, .Press = &RetouchPress,
+               .Move = &RetouchMove, .Release = &RetouchRelease},
     TToolEntry{.Code = ToolDraw, .Button = "draw", .Caption = "Draw", .Panel = "DrawPan",
                .PanelWidth = kNarrow, .StatusText = "Drawing ...", .Popup = kShapes,
                .Build = &BuildDrawPanel, .Capture = &DrawCapture},

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "app/ToolHost.h"
+#include "app/ToolPanel.h"
+#include "paint/Retouch.h"
+#include "paint/RetouchPanel.h"
 #include "paint/Shape.h"
 #include "paint/ShapeCodes.h"
 
@@ -100,11 +103,85 @@ void DrawRelease(IToolHost& host, int x, int y) {
   host.RefreshView();
 }
 
-void RetouchPress(IToolHost& host, TToolPanel*, int, int) {
-  host.Drag().Rubber.RubberPenWidth = 1;
-  host.Editor().OverlayMode = ovRetouch;
+namespace {
+
+// What a retouch drag keeps from its press to its release. It rides with the stroke as its end
+// actions, so it goes wherever the stroke goes (a new document ends both).
+struct TRetouchDrag {
+  TRetouchParams Params;
+  std::shared_ptr<TPushStamp> Push;  // "Push" only
+  void operator()() const {
+    if (Push) Push->Release();
+  }
+};
+
+TRetouchDrag* RetouchDragOf(TStroke& stroke) {
+  return stroke.EndActions.target<TRetouchDrag>();
 }
-void RetouchMove(IToolHost&, int, int) {}
-void RetouchRelease(IToolHost& host, int, int) {
-  host.Editor().OverlayMode = ovNone;
+
+}  // namespace
+
+void RetouchPress(IToolHost& host, TToolPanel* panel, int x, int y) {
+  CloseStroke(host);
+  TEditorState& editor = host.Editor();
+  host.Drag().Rubber.RubberPenWidth = 1;
+  editor.OverlayMode = ovRetouch;
+  if (!panel) return;
+  const TRetouchParams params = PanelAs<TRetouchPanel>(*panel).Capture();
+  // Automatic brushing has a stroke of its own; until it exists the drag paints nothing.
+  if (params.Application == RetouchAutomatic) return;
+  TDocument& doc = host.Document();
+  TDragState& drag = host.Drag();
+  drag.Stroke = std::make_unique<TStroke>(doc, editor);
+  TStroke& stroke = *drag.Stroke;
+  TRetouchDrag state{params, nullptr};
+  stroke.Pixel = MakeRetouchRoutine(params, editor, doc);
+  if (params.RetouchMode == RetouchPush) {
+    state.Push = std::make_shared<TPushStamp>();
+    stroke.Stamp = [push = state.Push](TStroke& s) { push->Step(s); };
+  } else if (params.RetouchMode == RetouchSmudge) {
+    stroke.Stamp = MakeSmudgeStamp(editor);
+  }
+  stroke.EndActions = state;
+  stroke.BrushColor = editor.ForeColor;
+  PickRetouchColor(doc, x, y, stroke.BrushColor);
+  stroke.Circles = params.Circles;
+  stroke.WrapFreeHand = params.WrapFreeHand;
+  stroke.FreeHand = params.Application == RetouchFreeHand;
+  stroke.Refresh = [&host](const TRectI& r) { host.RefreshRect(r); };
+  stroke.BeginStroke(x, y);
+  if (params.Application == RetouchOnContour)
+    drag.Rubber.Begin(editor, ovThinLine, x, y);
+  else if (state.Push)
+    state.Push->Grab(stroke);
+  host.RefreshView();
+}
+
+void RetouchMove(IToolHost& host, int x, int y) {
+  TDragState& drag = host.Drag();
+  if (!drag.Stroke || !drag.Stroke->Open()) return;
+  TStroke& stroke = *drag.Stroke;
+  const TRetouchDrag* state = RetouchDragOf(stroke);
+  if (!state || state->Params.Application != RetouchFreeHand) return;
+  if (!state->Params.FixedColor) PickRetouchColor(host.Document(), x, y, stroke.BrushColor);
+  stroke.ContinueStroke(x, y);
+  if (state->Push && !state->Params.FixedColor) state->Push->Regrab(stroke);
+}
+
+void RetouchRelease(IToolHost& host, int x, int y) {
+  TDragState& drag = host.Drag();
+  TEditorState& editor = host.Editor();
+  const bool band = editor.OverlayMode == ovThinLine;
+  if (band) drag.Rubber.Finish(editor, x, y);
+  if (drag.Stroke && drag.Stroke->Open()) {
+    TStroke& stroke = *drag.Stroke;
+    // "Apply on Contour" runs over the whole image, which Escape may stop.
+    if (band) host.RunBusy([&] { ApplyOnContour(stroke, host.Progress()); });
+    stroke.EndStroke(x, y);
+  } else if (band) {
+    host.Document().RestoreWork();  // the band goes with the clean copy
+  }
+  CloseStroke(host);
+  editor.OverlayMode = ovNone;
+  host.RefreshView();
 }
