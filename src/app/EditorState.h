@@ -11,6 +11,8 @@
 #include "filters/FilterRecord.h"
 #include "paint/Restrictions.h"
 #include "paint/Brush.h"
+#include "paint/Contour.h"
+#include "paint/Shadow.h"
 
 namespace korvane {
 
@@ -55,6 +57,10 @@ struct TEditorState {
 
   // The 3x3 and 7x7 tools' coefficients, divisor, bias, mode, centre and wrap.
   TFilterRecord FilterRecord;
+
+  // The contour kept in ContourPlane and its clipping threshold; the shadow shape strokes cast.
+  TContourState Contour;
+  TShadowSettings Shadow;
 
   // The user's tone curve of the histogram tab, drawn in the look-up-table dialog.
   TLutTable LutTable = InitLut();
