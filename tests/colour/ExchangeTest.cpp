@@ -14,6 +14,7 @@
 #include "base/Random.h"
 #include "colour/Exchange.h"
 #include "paint/Stroke.h"
+#include "support/ManyBands.h"
 #include "support/StopAt.h"
 
 namespace korvane {
@@ -423,15 +424,7 @@ class ExchangeThreads : public ::testing::TestWithParam<int> {
   std::vector<std::uint8_t> Run(int threads, int vary, bool restricted) {
     SetThreadCount(threads);
     TDocument doc;
-    EXPECT_TRUE(doc.LoadOrCreate(251, 333, clBlack));
-    for (int r = 0; r < doc.ImageHeight(); ++r)
-      for (int x = 0; x < doc.ImageWidth(); ++x) {
-        std::uint8_t* p = doc.WorkPixels() + r * doc.RowStride() + 3 * x;
-        p[0] = static_cast<std::uint8_t>(x * 7 + r);
-        p[1] = static_cast<std::uint8_t>(x ^ (r * 3));
-        p[2] = static_cast<std::uint8_t>(r * 5 - x);
-      }
-    doc.CommitWork();
+    test::PaintManyBands(doc);
     TEditorState editor;
     editor.SetDefaultColors();
     editor.WriteBack.PixelVary = vary;

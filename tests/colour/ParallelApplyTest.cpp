@@ -20,6 +20,7 @@
 #include "paint/Shape.h"
 #include "paint/ShapeCodes.h"
 #include "paint/Stroke.h"
+#include "support/ManyBands.h"
 #include "support/StopAt.h"
 
 namespace korvane {
@@ -36,18 +37,6 @@ void PrintTo(const ParallelCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-// Enough rows for many bands, with colours that differ everywhere.
-void Paint(TDocument& doc) {
-  ASSERT_TRUE(doc.LoadOrCreate(251, 333, clBlack));
-  for (int r = 0; r < doc.ImageHeight(); ++r)
-    for (int x = 0; x < doc.ImageWidth(); ++x) {
-      std::uint8_t* p = doc.WorkPixels() + r * doc.RowStride() + 3 * x;
-      p[0] = static_cast<std::uint8_t>(x * 7 + r);
-      p[1] = static_cast<std::uint8_t>(x ^ (r * 3));
-      p[2] = static_cast<std::uint8_t>(r * 5 - x);
-    }
-  doc.CommitWork();
-}
 
 std::vector<std::uint8_t> Pixels(const TDib& b) {
   return {b.Rows(), b.Rows() + b.ByteSize()};
@@ -114,7 +103,7 @@ class ParallelApply : public ::testing::TestWithParam<ParallelCase> {
   std::vector<std::uint8_t> Run(int threads, int vary, bool restricted) {
     SetThreadCount(threads);
     TDocument doc;
-    Paint(doc);
+    test::PaintManyBands(doc);
     TEditorState editor;
     editor.SetDefaultColors();
     SetColorRecord(editor.ForeColor, RGBColor(200, 40, 90));
@@ -149,7 +138,7 @@ TEST(ParallelStop, AStopKeepsRowsFromTheFirstAndUndoTakesThemAllBack) {
   for (int threads : {1, 3}) {
     SetThreadCount(threads);
     TDocument doc;
-    Paint(doc);
+    test::PaintManyBands(doc);
     const auto before = Pixels(doc.CleanBitmap());
     TEditorState editor;
     editor.SetDefaultColors();
@@ -183,7 +172,7 @@ TEST(ParallelFailure, AnExceptionInABandLeavesThePictureAsItWas) {
   for (int threads : {1, 3}) {
     SetThreadCount(threads);
     TDocument doc;
-    Paint(doc);
+    test::PaintManyBands(doc);
     doc.SetModified(false);
     const auto before = Pixels(doc.CleanBitmap());
     TEditorState editor;

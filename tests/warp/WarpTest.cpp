@@ -16,6 +16,7 @@
 #include "app/EditorState.h"
 #include "base/Parallel.h"
 #include "colour/WritebackSettings.h"
+#include "support/ManyBands.h"
 #include "support/StopAt.h"
 #include "warp/Warp.h"
 
@@ -328,18 +329,6 @@ TEST(SmudgeWarp, InPlaceEqualsTheSequentialReference) {
   }
 }
 
-// Enough rows for many bands, colours that differ everywhere.
-void PaintNoise(TDocument& doc) {
-  ASSERT_TRUE(doc.LoadOrCreate(251, 333, clBlack));
-  for (int r = 0; r < doc.ImageHeight(); ++r)
-    for (int x = 0; x < doc.ImageWidth(); ++x) {
-      std::uint8_t* p = doc.WorkPixels() + r * doc.RowStride() + 3 * x;
-      p[0] = static_cast<std::uint8_t>(x * 7 + r);
-      p[1] = static_cast<std::uint8_t>(x ^ (r * 3));
-      p[2] = static_cast<std::uint8_t>(r * 5 - x);
-    }
-  doc.CommitWork();
-}
 
 TEST(WarpImage, ThreeThreadsGiveOneThreadsBytes) {
   const int threadsBefore = ThreadCount();
@@ -349,7 +338,7 @@ TEST(WarpImage, ThreeThreadsGiveOneThreadsBytes) {
       for (int run = 0; run < 2; ++run) {
         SetThreadCount(run == 0 ? 1 : 3);
         TDocument doc;
-        PaintNoise(doc);
+        test::PaintManyBands(doc);
         TWarpParams p = Drag(tag, {120, 160}, {161, 131}, aa);
         p.WriteBack.Transparency = TransparencyScale / 3;
         p.WriteBack.High = {250, 240, 255};
@@ -364,7 +353,7 @@ TEST(WarpImage, ThreeThreadsGiveOneThreadsBytes) {
 
 TEST(RunWarp, EscapeKeepsTheRowsDoneAndUndoRestores) {
   TDocument doc;
-  PaintNoise(doc);
+  test::PaintManyBands(doc);
   const auto before = Bytes(doc.CleanBitmap());
   const std::size_t stride = static_cast<std::size_t>(doc.RowStride());
   TWarpParams p = Drag(wtFullTwirl, {120, 160}, {161, 131}, true);
