@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Document.h"
+#include "colour/ExtremeChannels.h"
 
 // 32-byte vectors cross no call: every helper that takes or gives one is inlined, so the ABI
 // that AVX would change never applies.
@@ -407,18 +408,7 @@ void TAdjuster::Color(const std::uint8_t* p, std::uint8_t* q) const {
     return;
   }
   int r[3] = {p[0], p[1], p[2]};
-  // First of equal values wins, from 0 at channel 0 and 255 at channel 0.
-  int mx = 0, mxv = 0, mn = 0, mnv = 255;
-  for (int k = 0; k < 3; ++k) {
-    if (p[k] > mxv) {
-      mxv = p[k];
-      mx = k;
-    }
-    if (p[k] < mnv) {
-      mnv = p[k];
-      mn = k;
-    }
-  }
+  const auto [mx, mn] = ExtremeChannels(p);
   if (mx != mn) {
     const int mid = 3 - mx - mn;
     const auto at = [](const auto& table, int k, std::uint8_t v) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Document.h"
+#include "colour/ExtremeChannels.h"
 #include "imageio/Vistelio.h"
 
 // 32-byte vectors cross no call: every helper that takes or gives one is inlined, so the ABI
@@ -26,23 +27,12 @@ Bytes3 BytesOf(const TColorRecord& c) { return {c.PixelBytes[0], c.PixelBytes[1]
 // starts at green, green-blue at blue, blue-red at red. This gives the first of them.
 constexpr int PairStart(int swapCode) { return swapCode == 1 ? 1 : (swapCode == 2 ? 0 : 2); }
 
-// ExchangeColor without the restriction. The largest and smallest bytes are the first of equal
-// values, from 0 and 255 at channel 0.
+// ExchangeColor without the restriction.
 void ExchangeBytes(int code, const Bytes3& fore, const Bytes3& back, const Bytes3& cast,
                    const std::uint8_t* p, std::uint8_t* q) {
   std::uint8_t r[3] = {p[0], p[1], p[2]};
-  int mx = 0, mn = 0;
-  std::uint8_t mxv = 0, mnv = 255;
-  for (int k = 0; k < 3; ++k) {
-    if (p[k] > mxv) {
-      mxv = p[k];
-      mx = k;
-    }
-    if (p[k] < mnv) {
-      mnv = p[k];
-      mn = k;
-    }
-  }
+  const auto [mx, mn] = ExtremeChannels(p);
+  const std::uint8_t mxv = p[mx], mnv = p[mn];
   const auto pair = [&](int c) {
     const int a = PairStart(c), b = (a + 1) % 3;
     return std::pair<int, int>{a, b};
