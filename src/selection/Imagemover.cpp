@@ -1,0 +1,446 @@
+#include "selection/Imagemover.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "app/Document.h"
+#include "app/EditorState.h"
+#include "base/Parallel.h"
+#include "colour/Bitshift.h"
+
+namespace korvane {
+
+namespace {
+
+// Where each destination pixel of the piece's box reads the piece: the pixel centre (X + 0.5,
+// row + 0.5) maps to the piece point (sx, sy), the piece's pixel i covering [i, i + 1).
+struct TPieceMap {
+  double ax = 1, bx = 0, cx = 0;
+  double ay = 0, by = 1, cy = 0;
+  bool Translation = true;  // sx - 0.5 and sy - 0.5 are integers: a plain copy
+  int dx = 0, dy = 0;       // the translation's integer offset (piece = image - offset)
+};
+
+TStampBox Intersect(const TStampBox& a, int width, int height) {
+  TStampBox r{std::max(a.RowFrom, 0), std::min(a.RowTo, height), std::max(a.ColFrom, 0),
+              std::min(a.ColTo, width)};
+  if (r.Empty()) return {};
+  return r;
+}
+
+TStampBox Union(const TStampBox& a, const TStampBox& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.RowFrom, b.RowFrom), std::max(a.RowTo, b.RowTo),
+          std::min(a.ColFrom, b.ColFrom), std::max(a.ColTo, b.ColTo)};
+}
+
+TRectI ImageRect(const TStampBox& box, int height) {
+  if (box.Empty()) return {};
+  return {box.ColFrom, height - box.RowTo, box.ColTo - box.ColFrom, box.RowTo - box.RowFrom};
+}
+
+bool IsResize(int mode) { return mode == MoverResize; }
+bool IsRotate(int mode) { return mode == MoverRotate; }
+bool IsPaste(int mode) { return mode == MoverPaste || mode == MoverPasteBct; }
+
+TPieceMap MapOf(const TMoverState& s) {
+  TPieceMap m;
+  const double w = s.PieceSize.w, h = s.PieceSize.h;
+  if (IsResize(s.MoverMode)) {
+    m.Translation = false;
+    m.ax = w / s.PieceSizeNow.w;
+    m.by = h / s.PieceSizeNow.h;
+    m.cx = (0.5 - s.PiecePos.x) * m.ax;
+    m.cy = (0.5 - s.PiecePos.y) * m.by;
+  } else if (IsRotate(s.MoverMode)) {
+    // The piece turns about its own centre, which stays where it was picked up.
+    m.Translation = false;
+    const double t = s.RotateAngle * std::numbers::pi / 180.0;
+    const double c = std::cos(t), sn = std::sin(t);
+    const double ox = 0.5 - s.PieceCentre.x, oy = 0.5 - s.PieceCentre.y;
+    m.ax = c;
+    m.bx = sn;
+    m.cx = c * ox + sn * oy + w * 0.5;
+    m.ay = -sn;
+    m.by = c;
+    m.cy = -sn * ox + c * oy + h * 0.5;
+  } else {
+    m.dx = s.PiecePos.x;
+    m.dy = s.PiecePos.y;
+    m.cx = 0.5 - s.PiecePos.x;
+    m.cy = 0.5 - s.PiecePos.y;
+  }
+  return m;
+}
+
+// Cubic weights (a = -0.75) for 32 sub-pixel steps, in 11-bit fixed point summing to 2048.
+constexpr int kSteps = 32;
+constexpr int kWeightBits = 11;
+struct TCubicTable {
+  std::array<std::array<int, 4>, kSteps> W{};
+  TCubicTable() {
+    const double a = -0.75;
+    for (int i = 0; i < kSteps; ++i) {
+      const double t = static_cast<double>(i) / kSteps;
+      const std::array<double, 4> d = {1 + t, t, 1 - t, 2 - t};
+      std::array<double, 4> f{};
+      for (int k = 0; k < 4; ++k) {
+        const double x = d[static_cast<std::size_t>(k)];
+        f[static_cast<std::size_t>(k)] =
+            x <= 1 ? ((a + 2) * x - (a + 3)) * x * x + 1 : ((a * x - 5 * a) * x + 8 * a) * x - 4 * a;
+      }
+      int sum = 0;
+      for (int k = 0; k < 4; ++k) {
+        W[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
+            static_cast<int>(std::lround(f[static_cast<std::size_t>(k)] * (1 << kWeightBits)));
+        sum += W[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+      }
+      W[static_cast<std::size_t>(i)][1] += (1 << kWeightBits) - sum;  // exact unity
+    }
+  }
+};
+const TCubicTable& Cubic() {
+  static const TCubicTable table;
+  return table;
+}
+
+std::uint8_t Clamp8(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Everything a render reads, fixed for the whole box.
+struct TRender {
+  const TMoverState* s;
+  TDocument* doc;
+  TPieceMap map;
+  bool cubic;
+  bool writeMarking;
+  std::array<std::uint8_t, 256> weaken;  // the alpha after the transparency
+
+  // One destination pixel from the piece: false when the piece does not cover it.
+  bool Sample(int X, int R, std::uint8_t* bgr, int& alpha) const {
+    const double sx = map.ax * X + map.bx * R + map.cx;
+    const double sy = map.ay * X + map.by * R + map.cy;
+    const TDib& img = s->PieceImage;
+    const TDib& msk = s->PieceMask;
+    const int w = img.Width(), h = img.Height();
+    if (!cubic) {
+      const double fx = std::floor(sx), fy = std::floor(sy);
+      if (fx < 0 || fy < 0 || fx >= w || fy >= h) return false;
+      const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+      const std::uint8_t* p = img.Row(iy) + 3 * ix;
+      bgr[0] = p[0];
+      bgr[1] = p[1];
+      bgr[2] = p[2];
+      alpha = msk.Row(iy)[3 * ix];
+      return true;
+    }
+    const double ux = sx - 0.5, uy = sy - 0.5;
+    if (!(ux > -2 && uy > -2 && ux < w + 1 && uy < h + 1)) return false;
+    // The position in 1/32 pixels: a step that rounds up to the next pixel is that pixel's step 0.
+    const double qx = std::floor(ux * kSteps + 0.5), qy = std::floor(uy * kSteps + 0.5);
+    const int ix = static_cast<int>(std::floor(qx / kSteps));
+    const int iy = static_cast<int>(std::floor(qy / kSteps));
+    const auto& wx = Cubic().W[static_cast<std::size_t>(static_cast<int>(qx) - ix * kSteps)];
+    const auto& wy = Cubic().W[static_cast<std::size_t>(static_cast<int>(qy) - iy * kSteps)];
+    int sum[4] = {0, 0, 0, 0};
+    const bool inside = ix >= 1 && iy >= 1 && ix + 2 < w && iy + 2 < h;
+    for (int j = 0; j < 4; ++j) {
+      const int yy = iy - 1 + j;
+      const bool rowIn = yy >= 0 && yy < h;
+      const int cy = std::clamp(yy, 0, h - 1);
+      const std::uint8_t* prow = img.Row(cy);
+      const std::uint8_t* mrow = msk.Row(cy);
+      int row[4] = {0, 0, 0, 0};
+      for (int i = 0; i < 4; ++i) {
+        const int xx = ix - 1 + i;
+        const int cx = inside ? xx : std::clamp(xx, 0, w - 1);
+        const int wt = wx[static_cast<std::size_t>(i)];
+        const std::uint8_t* p = prow + 3 * cx;
+        row[0] += p[0] * wt;
+        row[1] += p[1] * wt;
+        row[2] += p[2] * wt;
+        if (inside || (rowIn && xx >= 0 && xx < w)) row[3] += mrow[3 * cx] * wt;
+      }
+      const int wt = wy[static_cast<std::size_t>(j)];
+      for (int k = 0; k < 4; ++k) sum[k] += row[k] * wt;
+    }
+    constexpr int shift = 2 * kWeightBits;
+    constexpr int half = 1 << (shift - 1);
+    for (int k = 0; k < 3; ++k) bgr[k] = Clamp8((sum[k] + half) >> shift);
+    alpha = Clamp8((sum[3] + half) >> shift);
+    return true;
+  }
+
+  void Rows(const TStampBox& box, int rowFrom, int rowTo) const {
+    const int stride = doc->RowStride();
+    for (int R = rowFrom; R < rowTo; ++R) {
+      std::uint8_t* work = doc->WorkPixels() + static_cast<std::ptrdiff_t>(R) * stride;
+      const std::uint8_t* clean = doc->CleanPixels() + static_cast<std::ptrdiff_t>(R) * stride;
+      std::uint8_t* mask = doc->MaskPixels() + static_cast<std::ptrdiff_t>(R) * stride;
+      if (map.Translation) {
+        // A plain move: each piece row lands on one image row.
+        const std::uint8_t* prow = s->PieceImage.Row(R - map.dy);
+        const std::uint8_t* mrow = s->PieceMask.Row(R - map.dy);
+        for (int X = box.ColFrom; X < box.ColTo; ++X) {
+          const int px = 3 * (X - map.dx);
+          Mix(prow + px, mrow[px], clean + 3 * X, work + 3 * X, mask + 3 * X);
+        }
+        continue;
+      }
+      for (int X = box.ColFrom; X < box.ColTo; ++X) {
+        std::uint8_t bgr[3];
+        int alpha = 0;
+        if (!Sample(X, R, bgr, alpha)) continue;
+        Mix(bgr, alpha, clean + 3 * X, work + 3 * X, mask + 3 * X);
+      }
+    }
+  }
+
+  void Mix(const std::uint8_t* a, int alpha, const std::uint8_t* b, std::uint8_t* out,
+           std::uint8_t* mask) const {
+    if (writeMarking) {
+      mask[AppliedPlane] = static_cast<std::uint8_t>(alpha);
+      mask[StampPlane] = static_cast<std::uint8_t>(alpha);
+    }
+    const int al = weaken[static_cast<std::size_t>(alpha)];
+    const int bl = 255 - al;
+    for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>((a[k] * al + b[k] * bl + 127) / 255);
+  }
+};
+
+void Render(TDocument& doc, const TMoverState& s, const TStampBox& box, bool cubic,
+            bool writeMarking) {
+  if (box.Empty()) return;
+  TRender r{&s, &doc, MapOf(s), cubic, writeMarking, {}};
+  for (int a = 0; a < 256; ++a)
+    r.weaken[static_cast<std::size_t>(a)] =
+        static_cast<std::uint8_t>((100 - s.Transparency) * a / 100);
+  ParallelBands(box.RowTo - box.RowFrom, [&](int from, int to) {
+    r.Rows(box, box.RowFrom + from, box.RowFrom + to);
+  });
+}
+
+void CopyCleanToWork(TDocument& doc, const TStampBox& box) {
+  if (box.Empty()) return;
+  const int stride = doc.RowStride();
+  const std::size_t bytes = static_cast<std::size_t>(3) * (box.ColTo - box.ColFrom);
+  for (int R = box.RowFrom; R < box.RowTo; ++R) {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(R) * stride + 3 * box.ColFrom;
+    std::memcpy(doc.WorkPixels() + at, doc.CleanPixels() + at, bytes);
+  }
+}
+
+void ClearPlanes(TDocument& doc, const TStampBox& box) {
+  if (!box.Empty()) ClearStrokePlanes(doc.MaskBitmap(), box);
+}
+
+void DropPiece(TMoverState& s) {
+  s.PieceImage.Release();
+  s.PieceMask.Release();
+  s.Preview = {};
+}
+
+// The piece's position, size or angle at mouse point (x, y).
+void Follow(TMoverState& s, int x, int y, int height) {
+  s.DragOffset = {x - s.DragStart.x, y - s.DragStart.y};
+  const int dx = s.DragOffset.x, dy = s.DragOffset.y;
+  if (IsResize(s.MoverMode)) {
+    // Grows or shrinks symmetrically about the centre; a side never falls below 2.
+    const std::int64_t nw = static_cast<std::int64_t>(s.PieceSize.w) + 2LL * dx;
+    const std::int64_t nh = static_cast<std::int64_t>(s.PieceSize.h) + 2LL * dy;
+    s.PieceSizeNow = {nw < 1 ? 2 : static_cast<int>(std::min<std::int64_t>(nw, kFarPoint)),
+                      nh < 1 ? 2 : static_cast<int>(std::min<std::int64_t>(nh, kFarPoint))};
+    s.PiecePos = {static_cast<int>(std::floor(s.PieceCentre.x - s.PieceSizeNow.w * 0.5)),
+                  static_cast<int>(std::floor(s.PieceCentre.y - s.PieceSizeNow.h * 0.5))};
+  } else if (IsRotate(s.MoverMode)) {
+    // The angle of the mouse about the centre, anticlockwise as seen.
+    const double ax = x - std::trunc(s.PieceCentre.x);
+    const double ay = ((height - 1) - y) - std::trunc(s.PieceCentre.y);
+    s.RotateAngle = ax == 0 && ay == 0 ? 0 : std::atan2(ay, ax) * 180.0 / std::numbers::pi;
+  } else {
+    s.PiecePos = {s.PieceOrigin.x + dx, s.PieceOrigin.y - dy};
+  }
+}
+
+}  // namespace
+
+TStampBox PieceTargetBox(const TMoverState& s) {
+  if (IsRotate(s.MoverMode)) {
+    const double r = s.RotateHalf;
+    return {static_cast<int>(std::floor(s.PieceCentre.y - r)),
+            static_cast<int>(std::ceil(s.PieceCentre.y + r)),
+            static_cast<int>(std::floor(s.PieceCentre.x - r)),
+            static_cast<int>(std::ceil(s.PieceCentre.x + r))};
+  }
+  const TSizeI size = IsResize(s.MoverMode) ? s.PieceSizeNow : s.PieceSize;
+  return {s.PiecePos.y, s.PiecePos.y + size.h, s.PiecePos.x, s.PiecePos.x + size.w};
+}
+
+void ResetMover(TMoverState& state, int width, int height) {
+  state.StrokeBox = EmptyStrokeBox(width, height);
+  DropPiece(state);
+}
+
+TStampBox SelectionToBox(int x1, int y1, int x2, int y2, int width, int height) {
+  const int c0 = std::clamp(std::min(x1, x2), 0, width);
+  const int c1 = std::clamp(std::max(x1, x2), 0, width);
+  const int y0 = std::clamp(std::min(y1, y2), 0, height);
+  const int yb = std::clamp(std::max(y1, y2), 0, height);
+  TStampBox box{height - yb, height - y0, c0, c1};
+  if (box.Empty()) return EmptyStrokeBox(width, height);
+  return box;
+}
+
+PixelRoutine MakeMarkerRoutine(const TEditorState& editor) {
+  const TCombineSettings settings = TCombineSettings::From(editor);
+  return [settings](TWriteBack& wb) {
+    if (!wb.Admits()) return;
+    static constexpr std::uint8_t kWhite[3] = {255, 255, 255};
+    wb.BrushColor = CombinePixel(wb.CurClean, kWhite, ShiftXor, false, 1, settings);
+    wb.WriteBrushPixel();
+  };
+}
+
+void FinishMarking(TDocument& doc, TMoverState& state, const TStampBox& box) {
+  state.StrokeBox = Intersect(box, doc.ImageWidth(), doc.ImageHeight());
+  if (state.StrokeBox.Empty()) state.StrokeBox = EmptyStrokeBox(doc.ImageWidth(), doc.ImageHeight());
+  state.PieceSize = {std::max(0, state.StrokeBox.ColTo - state.StrokeBox.ColFrom),
+                     std::max(0, state.StrokeBox.RowTo - state.StrokeBox.RowFrom)};
+  doc.CopyPlane(doc.MaskPixels(), doc.MaskPixels(), AppliedPlane, StampPlane);
+}
+
+bool BeginPieceDrag(TDocument& doc, TMoverState& s, int x, int y, bool opaque) {
+  if (!doc.HasDocument()) return false;
+  const TStampBox box = Intersect(s.StrokeBox, doc.ImageWidth(), doc.ImageHeight());
+  if (box.Empty()) return false;
+  const int w = box.ColTo - box.ColFrom, h = box.RowTo - box.RowFrom;
+  TDib image, mask;
+  if (!image.SetSize(w, h) || !mask.SetSize(w, h)) return false;
+  doc.RestoreWork();
+  if (!doc.SaveUndo()) return false;
+  const int stride = doc.RowStride();
+  for (int r = 0; r < h; ++r) {
+    const std::ptrdiff_t at =
+        static_cast<std::ptrdiff_t>(box.RowFrom + r) * stride + 3 * box.ColFrom;
+    std::memcpy(image.Row(r), doc.CleanPixels() + at, static_cast<std::size_t>(3) * w);
+    const std::uint8_t* m = doc.MaskPixels() + at;
+    std::uint8_t* pm = mask.Row(r);
+    for (int c = 0; c < w; ++c) pm[3 * c] = opaque ? 255 : m[3 * c + AppliedPlane];
+  }
+  s.PieceImage = std::move(image);
+  s.PieceMask = std::move(mask);
+  s.StrokeBox = box;
+  s.DragStart = {x, y};
+  s.DragOffset = {0, 0};
+  s.PieceSize = s.PieceSizeNow = {w, h};
+  s.PieceOrigin = s.PiecePos = {box.ColFrom, box.RowFrom};
+  s.PieceCentre = {box.ColFrom + w * 0.5, box.RowFrom + h * 0.5};
+  s.RotateHalf = std::hypot(w, h) * 0.5 * 1.1;
+  s.RotateAngle = 0;
+  s.Preview = {};
+  return true;
+}
+
+bool BeginPaste(TDocument& doc, TMoverState& s, int x, int y, const TDib& picture,
+                const TDib* mask, bool bct, int tolerance, const TColorRecord& back) {
+  if (!doc.HasDocument() || picture.Empty() || picture.Width() < 1 || picture.Height() < 1)
+    return false;
+  if (picture.BitsPerPixel() != 24) return false;
+  if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
+    mask = nullptr;
+  const int w = picture.Width(), h = picture.Height();
+  TDib image, alpha;
+  if (!image.Assign(picture) || !alpha.SetSize(w, h)) return false;
+  tolerance = std::max(tolerance, 1);
+  for (int r = 0; r < h; ++r) {
+    const std::uint8_t* p = image.Row(r);
+    const std::uint8_t* m = mask ? mask->Row(r) : nullptr;
+    std::uint8_t* a = alpha.Row(r);
+    for (int c = 0; c < w; ++c) {
+      int v = m ? m[3 * c] : 255;
+      if (bct) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k)
+          d = std::max(d, std::abs(p[3 * c + k] - back.PixelBytes[static_cast<std::size_t>(k)]));
+        if (d <= tolerance) v = v * (d * 255 / tolerance) / 255;
+      }
+      a[3 * c] = static_cast<std::uint8_t>(v);
+    }
+  }
+  doc.RestoreWork();
+  if (!doc.SaveUndo()) return false;
+  s.PieceImage = std::move(image);
+  s.PieceMask = std::move(alpha);
+  s.DragStart = {x, y};
+  s.DragOffset = {0, 0};
+  s.PieceSize = s.PieceSizeNow = {w, h};
+  const int row = (doc.ImageHeight() - 1) - y;
+  s.PieceOrigin = s.PiecePos = {static_cast<int>(std::floor(x - w * 0.5)),
+                                static_cast<int>(std::floor(row - h * 0.5))};
+  s.PieceCentre = {s.PiecePos.x + w * 0.5, s.PiecePos.y + h * 0.5};
+  s.RotateHalf = 0;
+  s.RotateAngle = 0;
+  // The piece shows at once where it was dropped.
+  s.Preview = Intersect(PieceTargetBox(s), doc.ImageWidth(), doc.ImageHeight());
+  Render(doc, s, s.Preview, false, false);
+  return true;
+}
+
+TRectI MoverDrag(TDocument& doc, TMoverState& s, int x, int y) {
+  if (!s.Dragging() || !doc.HasDocument()) return {};
+  const TStampBox old = s.Preview;
+  CopyCleanToWork(doc, old);
+  Follow(s, x, y, doc.ImageHeight());
+  s.Preview = Intersect(PieceTargetBox(s), doc.ImageWidth(), doc.ImageHeight());
+  Render(doc, s, s.Preview, false, false);
+  return ImageRect(Union(old, s.Preview), doc.ImageHeight());
+}
+
+void MoverRelease(TDocument& doc, TMoverState& s, int x, int y, bool showMarking,
+                  const std::function<void(const TStampBox&)>& shadow) {
+  if (!s.Dragging() || !doc.HasDocument()) return;
+  CopyCleanToWork(doc, s.Preview);
+  Follow(s, x, y, doc.ImageHeight());
+  const TStampBox target = Intersect(PieceTargetBox(s), doc.ImageWidth(), doc.ImageHeight());
+  const bool paste = IsPaste(s.MoverMode);
+  if (target.Empty()) {
+    // Dropped wholly outside: the picture and the marking stay as they were.
+    DropPiece(s);
+    if (showMarking && !paste) ShowMarking(doc, s.StrokeBox);
+    return;
+  }
+  if (!paste) ClearPlanes(doc, s.StrokeBox);
+  const bool cubic = IsResize(s.MoverMode) || IsRotate(s.MoverMode);
+  Render(doc, s, target, cubic, true);
+  if (paste) {
+    // A pasted piece is not left marked.
+    doc.ClearMaskPlanes(true, false, true);
+    s.StrokeBox = EmptyStrokeBox(doc.ImageWidth(), doc.ImageHeight());
+  } else {
+    s.StrokeBox = target;
+    s.PieceSize = {target.ColTo - target.ColFrom, target.RowTo - target.RowFrom};
+    if (shadow) shadow(s.StrokeBox);
+  }
+  doc.CommitWork();
+  DropPiece(s);
+  if (showMarking && !paste) ShowMarking(doc, s.StrokeBox);
+}
+
+void ShowMarking(TDocument& doc, const TStampBox& box) {
+  const TStampBox b = Intersect(box, doc.ImageWidth(), doc.ImageHeight());
+  if (b.Empty()) return;
+  const int stride = doc.RowStride();
+  for (int R = b.RowFrom; R < b.RowTo; ++R) {
+    std::uint8_t* work = doc.WorkPixels() + static_cast<std::ptrdiff_t>(R) * stride;
+    const std::uint8_t* mask = doc.MaskPixels() + static_cast<std::ptrdiff_t>(R) * stride;
+    for (int X = b.ColFrom; X < b.ColTo; ++X) {
+      const std::uint8_t a = mask[3 * X + AppliedPlane];
+      for (int k = 0; k < 3; ++k) work[3 * X + k] ^= a;
+    }
+  }
+}
+
+}  // namespace korvane
