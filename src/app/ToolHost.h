@@ -15,6 +15,7 @@
 #include "base/Geometry.h"
 #include "base/Progress.h"
 #include "paint/Stroke.h"
+#include "selection/Imagemover.h"
 #include "warp/RoiWarp.h"
 
 class QMenu;
@@ -25,7 +26,7 @@ class TVistelView;
 namespace korvane {
 
 // What lives from a press to its release: the stroke being painted and the rubber band; and the
-// region outline, which stays between drags.
+// region outline and the mover's marking, which stay between drags.
 struct TDragState {
   std::unique_ptr<TStroke> Stroke;
   bool StrokeUsesScratch = false;  // the scratch image's pixels go with the stroke
@@ -33,6 +34,7 @@ struct TDragState {
   TRoiPoints RoiPoints{};
   int RoiGrabbed = kRoiNoCorner;  // the corner a drag of the outline moves
   TRoiSource RoiSource;           // what the region warp maps; not set: the whole picture
+  TMoverState Mover;              // the image mover's marking, which also stays between drags
 };
 
 }  // namespace korvane

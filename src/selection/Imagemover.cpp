@@ -304,9 +304,17 @@ PixelRoutine MakeMarkerRoutine(const TEditorState& editor) {
   };
 }
 
-void FinishMarking(TDocument& doc, TMoverState& state, const TStampBox& box) {
-  state.StrokeBox = Intersect(box, doc.ImageWidth(), doc.ImageHeight());
-  if (state.StrokeBox.Empty()) state.StrokeBox = EmptyStrokeBox(doc.ImageWidth(), doc.ImageHeight());
+void FinishMarking(TDocument& doc, TMoverState& state) {
+  const int w = doc.ImageWidth(), h = doc.ImageHeight(), stride = doc.RowStride();
+  TStampBox box = EmptyStrokeBox(w, h);
+  for (int r = 0; r < h; ++r) {
+    const std::uint8_t* m = doc.MaskPixels() + static_cast<std::ptrdiff_t>(r) * stride;
+    for (int c = 0; c < w; ++c) {
+      if (m[3 * c + AppliedPlane] == 0) continue;
+      box = Union(box.Empty() ? TStampBox{} : box, TStampBox{r, r + 1, c, c + 1});
+    }
+  }
+  state.StrokeBox = box.Empty() ? EmptyStrokeBox(w, h) : box;
   state.PieceSize = {std::max(0, state.StrokeBox.ColTo - state.StrokeBox.ColFrom),
                      std::max(0, state.StrokeBox.RowTo - state.StrokeBox.RowFrom)};
   doc.CopyPlane(doc.MaskPixels(), doc.MaskPixels(), AppliedPlane, StampPlane);

@@ -90,8 +90,9 @@ TStampBox SelectionToBox(int x1, int y1, int x2, int y2, int width, int height);
 // The marker's pixel routine: the pixel shifted left by one bit XOR white, mixed by the brush,
 // its strength kept in AppliedPlane.
 PixelRoutine MakeMarkerRoutine(const TEditorState& editor);
-// The end of a marking stroke: StampPlane gets AppliedPlane; the box becomes StrokeBox.
-void FinishMarking(TDocument& doc, TMoverState& state, const TStampBox& box);
+// The end of a marking stroke: StampPlane gets AppliedPlane, whose bounding box becomes
+// StrokeBox.
+void FinishMarking(TDocument& doc, TMoverState& state);
 
 // Clone, Resize, Rotate: picks up the marked area at the press (the undo copy is taken here).
 // `opaque`: the marking is a rectangle selection, so the whole box is taken at full strength.

@@ -1,16 +1,30 @@
-// The image mover's mouse handlers, called by the mouse routing.
+// The image mover's mouse handlers, called by the mouse routing, and the clipboard's picture.
 #pragma once
+
+#include <string>
 
 class IToolHost;
 class TToolPanel;
 
+namespace korvane {
+class TDib;
+}
+
+// Before every press: the transparency as a percentage; in "Marker" mode the marking is
+// discarded and the press begins a marking shape stroke.
 void PrepareMover(IToolHost& host);
 // True in "Marker" mode, where a press begins a shape stroke instead of a mover drag.
 bool MoverMarkerMode(IToolHost& host);
 // The press: PrepareMover, then a marking shape stroke or a mover drag.
 void MoverPress(IToolHost& host, TToolPanel* panel, int x, int y);
-void MoverDown(IToolHost& host, int x, int y);
+// The mover's own press, drag and release; the client point ("Marquee" selects in the view's
+// pixels) is the view's point of the bitmap point.
+void MoverDown(IToolHost& host, TToolPanel* panel, int x, int y);
 void MoverMove(IToolHost& host, int x, int y);
 void MoverUp(IToolHost& host, int x, int y);
 // Hiding the panel takes the mover's display off the picture.
 void MoverHide(IToolHost& host);
+
+// The clipboard's picture as a 24-bit bitmap. False with `why` empty when the clipboard holds no
+// picture; false with the reason when the picture is beyond the bitmap limits.
+bool ClipboardPicture(korvane::TDib& out, std::string& why);

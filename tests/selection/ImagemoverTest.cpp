@@ -332,8 +332,11 @@ TEST_F(Mover, MarkerThenCloneMovesTheMarkedPixelsWithSoftEdges) {
   stroke.ContinueStroke(20, 14);
   stroke.EndStroke(20, 14);
   EXPECT_TRUE(CleanIsOriginal());
-  FinishMarking(Doc, State, stroke.StrokeBox);
+  FinishMarking(Doc, State);
   ASSERT_FALSE(State.StrokeBox.Empty());
+  const TStampBox& b = State.StrokeBox;
+  const TStampBox& s = stroke.StrokeBox;
+  EXPECT_TRUE(b.RowFrom >= s.RowFrom && b.RowTo <= s.RowTo && b.ColFrom >= s.ColFrom && b.ColTo <= s.ColTo);
   std::vector<std::uint8_t> alpha(W * H);
   bool soft = false;
   for (int r = 0; r < H; ++r)
