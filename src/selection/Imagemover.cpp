@@ -223,14 +223,17 @@ void Render(TDocument& doc, const TMoverState& s, const TStampBox& box, bool cub
   });
 }
 
-void CopyCleanToWork(TDocument& doc, const TStampBox& box) {
+void CopyBox(const std::uint8_t* from, std::uint8_t* to, int stride, const TStampBox& box) {
   if (box.Empty()) return;
-  const int stride = doc.RowStride();
   const std::size_t bytes = static_cast<std::size_t>(3) * (box.ColTo - box.ColFrom);
   for (int R = box.RowFrom; R < box.RowTo; ++R) {
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(R) * stride + 3 * box.ColFrom;
-    std::memcpy(doc.WorkPixels() + at, doc.CleanPixels() + at, bytes);
+    std::memcpy(to + at, from + at, bytes);
   }
+}
+
+void CopyCleanToWork(TDocument& doc, const TStampBox& box) {
+  CopyBox(doc.CleanPixels(), doc.WorkPixels(), doc.RowStride(), box);
 }
 
 void ClearPlanes(TDocument& doc, const TStampBox& box) {
@@ -266,6 +269,13 @@ void Follow(TMoverState& s, int x, int y, int height) {
 }
 
 }  // namespace
+
+TStampBox RenderPiece(TDocument& doc, const TMoverState& state, bool cubic) {
+  if (!state.Dragging() || !doc.HasDocument()) return {};
+  const TStampBox box = Intersect(PieceTargetBox(state), doc.ImageWidth(), doc.ImageHeight());
+  Render(doc, state, box, cubic, false);
+  return box;
+}
 
 TStampBox PieceTargetBox(const TMoverState& s) {
   if (IsRotate(s.MoverMode)) {
@@ -309,10 +319,11 @@ void FinishMarking(TDocument& doc, TMoverState& state) {
   TStampBox box = EmptyStrokeBox(w, h);
   for (int r = 0; r < h; ++r) {
     const std::uint8_t* m = doc.MaskPixels() + static_cast<std::ptrdiff_t>(r) * stride;
-    for (int c = 0; c < w; ++c) {
-      if (m[3 * c + AppliedPlane] == 0) continue;
-      box = Union(box.Empty() ? TStampBox{} : box, TStampBox{r, r + 1, c, c + 1});
-    }
+    int first = 0, last = w - 1;
+    while (first < w && m[3 * first + AppliedPlane] == 0) ++first;
+    if (first == w) continue;
+    while (m[3 * last + AppliedPlane] == 0) --last;
+    box = Union(box, TStampBox{r, r + 1, first, last + 1});
   }
   state.StrokeBox = box.Empty() ? EmptyStrokeBox(w, h) : box;
   state.PieceSize = {std::max(0, state.StrokeBox.ColTo - state.StrokeBox.ColFrom),
@@ -408,7 +419,7 @@ TRectI MoverDrag(TDocument& doc, TMoverState& s, int x, int y) {
 }
 
 void MoverRelease(TDocument& doc, TMoverState& s, int x, int y, bool showMarking,
-                  const std::function<void(const TStampBox&)>& shadow) {
+                  const std::function<TStampBox(const TStampBox&)>& shadow) {
   if (!s.Dragging() || !doc.HasDocument()) return;
   CopyCleanToWork(doc, s.Preview);
   Follow(s, x, y, doc.ImageHeight());
@@ -421,6 +432,7 @@ void MoverRelease(TDocument& doc, TMoverState& s, int x, int y, bool showMarking
     return;
   }
   if (!paste) ClearPlanes(doc, s.StrokeBox);
+  TStampBox shadowed;
   const bool cubic = IsResize(s.MoverMode) || IsRotate(s.MoverMode);
   Render(doc, s, target, cubic, true);
   if (paste) {
@@ -430,9 +442,11 @@ void MoverRelease(TDocument& doc, TMoverState& s, int x, int y, bool showMarking
   } else {
     s.StrokeBox = target;
     s.PieceSize = {target.ColTo - target.ColFrom, target.RowTo - target.RowFrom};
-    if (shadow) shadow(s.StrokeBox);
+    if (shadow) shadowed = shadow(s.StrokeBox);
   }
-  doc.CommitWork();
+  // Work and Clean differ only there.
+  CopyBox(doc.WorkPixels(), doc.CleanPixels(), doc.RowStride(),
+          Intersect(Union(target, shadowed), doc.ImageWidth(), doc.ImageHeight()));
   DropPiece(s);
   if (showMarking && !paste) ShowMarking(doc, s.StrokeBox);
 }

@@ -108,11 +108,16 @@ bool BeginPaste(TDocument& doc, TMoverState& state, int x, int y, const TDib& pi
 TRectI MoverDrag(TDocument& doc, TMoverState& state, int x, int y);
 // The release: the piece transformed once, mixed in and committed; the marking follows it (a
 // pasted piece is not left marked). With `showMarking`, the marked area is shown XOR-ed on
-// WorkBitmap only. `shadow`, when given, casts the moved marking's shadow before the commit.
+// WorkBitmap only. `shadow`, when given, casts the moved marking's shadow into WorkBitmap before
+// the commit and returns the box it changed.
 void MoverRelease(TDocument& doc, TMoverState& state, int x, int y, bool showMarking,
-                  const std::function<void(const TStampBox&)>& shadow = {});
+                  const std::function<TStampBox(const TStampBox&)>& shadow = {});
 // The marked area shown on WorkBitmap (each byte XOR its alpha), CleanBitmap untouched.
 void ShowMarking(TDocument& doc, const TStampBox& box);
+
+// The piece as it is now mixed into WorkBitmap over the visible part of its box, from
+// CleanBitmap; nearest-neighbour or cubic. Returns that part.
+TStampBox RenderPiece(TDocument& doc, const TMoverState& state, bool cubic);
 
 // The box the piece covers now, unclamped (columns and memory rows, half-open).
 TStampBox PieceTargetBox(const TMoverState& state);

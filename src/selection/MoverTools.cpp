@@ -176,7 +176,9 @@ void MoverUp(IToolHost& host, int x, int y) {
   }
   const TShadowSettings shadow = editor.Shadow;
   MoverRelease(doc, mover, x, y, !host.View().HasSelection(), [&doc, shadow](const TStampBox& b) {
-    ApplyShadow(doc, shadow, TRectI{b.ColFrom, b.RowFrom, b.ColTo - b.ColFrom, b.RowTo - b.RowFrom});
+    const TRectI r = ApplyShadow(
+        doc, shadow, TRectI{b.ColFrom, b.RowFrom, b.ColTo - b.ColFrom, b.RowTo - b.RowFrom});
+    return TStampBox{r.Y, r.Y + r.Height, r.X, r.X + r.Width};
   });
   host.RefreshView();
 }
