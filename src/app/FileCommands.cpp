@@ -17,6 +17,7 @@
 #include "app/GeneralParams.h"
 #include "app/SDIAppForm.h"
 #include "imageio/Vxopensavedlg.h"
+#include "paint/Contureform1.h"
 #include "paint/PaintTools.h"
 #include "view/Vistelview.h"
 #include "widgets/Rulerbox.h"
@@ -322,7 +323,7 @@ void TSDIAppForm::AfterDocumentReplaced() {
   SetZoomPercent(100.0);
   Paint1->SetViewXY(0, 0);
   Paint1->SetBackGround(palette().color(QPalette::Button));
-  SetStatusPanelText(3, "Contour: OFF");
+  ForgetContour();
   RulerBoxH->SetViewMin(0);
   RulerBoxH->SetViewMax(document_.ImageWidth());
   RulerBoxH->SetViewPos(0);
@@ -357,6 +358,7 @@ void TSDIAppForm::StepHistory(bool redo) {
     editor_.RoiShown = false;
   }
   if (document_.ImageWidth() != width || document_.ImageHeight() != height) {
+    ForgetContour();  // the mask was made anew
     Paint1->SetBitmap(&document_.WorkBitmap());
     SetZoomPercent(100.0);
     ShowDocumentSize();
@@ -380,7 +382,13 @@ void TSDIAppForm::ClearItemClick() {
   if (!document_.HasDocument()) return;
   CloseStroke(*this);
   document_.ClearImage(editor_.BackColor.Color);
-  SetStatusPanelText(3, "Contour: OFF");
+  ForgetContour();
   RefreshView();
+}
+
+void TSDIAppForm::ForgetContour() {
+  ClearContour(document_, editor_.Contour);
+  if (ContureForm) ContureForm->ShowEmptyPreview();
+  SetStatusPanelText(3, ContourStatusText(editor_.Contour));
 }
 

@@ -25,7 +25,9 @@
 #include "filters/Convolve7x7Panel.h"
 #include "filters/Filter3x3Panel.h"
 #include "paint/Brushform1.h"
+#include "paint/Contureform1.h"
 #include "paint/Restrictform1.h"
+#include "paint/Shadowform1.h"
 #include "paint/RetouchPanel.h"
 #include "warp/RoiWarp.h"
 #include "warp/WarpTools.h"
@@ -470,9 +472,15 @@ void TSDIAppForm::channelsClick() {
   CentreUnderButton(ChannelForm, channels);
   ChannelForm->exec();
 }
-void TSDIAppForm::contureClick() {}
+void TSDIAppForm::contureClick() {
+  PlaceUnderButton(ContureForm, conture);
+  ContureForm->exec();
+}
 void TSDIAppForm::adrawClick() {}
-void TSDIAppForm::shadowClick() {}
+void TSDIAppForm::shadowClick() {
+  PlaceUnderButton(ShadowForm, shadow);
+  ShadowForm->exec();
+}
 
 void TSDIAppForm::fontsClick() {
   bool accepted = false;

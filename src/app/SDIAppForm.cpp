@@ -34,7 +34,9 @@
 #include "imageio/LzwHooks.h"
 #include "imageio/Vxopensavedlg.h"
 #include "paint/Brushform1.h"
+#include "paint/Contureform1.h"
 #include "paint/Restrictform1.h"
+#include "paint/Shadowform1.h"
 #include "view/Vistelview.h"
 #include "warp/WarpTools.h"
 #include "widgets/ColorShape.h"
@@ -144,6 +146,12 @@ void TSDIAppForm::CreateForms() {
   RestrictForm = new TRestrictForm(editor_.Restrict, this);
   connect(RestrictForm, &TRestrictForm::RestrictChanged, this,
           [this](const QString& text) { SetStatusPanelText(4, text); });
+  ContureForm = new TContureForm(editor_.Contour, document_, this);
+  connect(ContureForm, &TContureForm::PictureChanged, this, [this] { RefreshView(); });
+  connect(ContureForm, &TContureForm::ContourClosed, this, [this](const QString& text) {
+    RefreshView();
+    SetStatusPanelText(3, text);
+  });
   ChannelForm = new TChannelForm(editor_, this);
   GrayScaleForm = new TGrayScaleForm(this);
   ZoomForm = new TZoomForm(editor_, *Paint1, this);
@@ -155,6 +163,7 @@ void TSDIAppForm::CreateForms() {
   UserSave->OnRebuild = [this] { RebuildUserLists(); };
   TutorialBox = new TTutorialBox(this);
   LUTForm = new TLUTForm(*this, editor_.LutTable, this);
+  ShadowForm = new TShadowForm(editor_.Shadow, this);
   GeneralParams->OnApplied = [this] {
     RebuildUserLists();
     if (GeneralParams->SavePreview())

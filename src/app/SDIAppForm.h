@@ -40,6 +40,8 @@ class TVistelView;
 class TWngForm;
 class TBrushForm;
 class TRestrictForm;
+class TContureForm;
+class TShadowForm;
 class TZoomForm;
 class TChannelForm;
 class TGrayScaleForm;
@@ -99,6 +101,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   TBrushForm* BrushForm = nullptr;
   TNewImage* NewImage = nullptr;
   TRestrictForm* RestrictForm = nullptr;
+  TContureForm* ContureForm = nullptr;
   TChannelForm* ChannelForm = nullptr;
   TGrayScaleForm* GrayScaleForm = nullptr;
   TZoomForm* ZoomForm = nullptr;
@@ -107,6 +110,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   TToolForm* ToolForm = nullptr;
   TTutorialBox* TutorialBox = nullptr;
   TLUTForm* LUTForm = nullptr;
+  TShadowForm* ShadowForm = nullptr;
 
   // Loading and saving; the record keeps the format options between files.
   korvane::TIOParamsVals& IOParams() { return ImageIO.Params; }
@@ -317,6 +321,8 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void NoteLeftButton(const QMouseEvent* event);
   void ColorReadout(const QPoint& client);
   void AfterDocumentReplaced();
+  // The contour went with the picture or its mask: plane, state, preview and status panel 3.
+  void ForgetContour();
   void ShowDocumentSize();  // status panel 2
   // Loads the file into a picture and makes it the document; throws the I/O component's error.
   bool LoadFile(const std::string& fileName);

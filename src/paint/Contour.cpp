@@ -187,6 +187,30 @@ void UseContourAsStamp(TDocument& doc, TContourState& state) {
   state.InUse = true;
 }
 
+TContourPreview MakeContourPreview(const TDocument& doc, int side) {
+  TContourPreview preview;
+  if (!doc.HasDocument() || side < 1) return preview;
+  const int w = doc.ImageWidth(), h = doc.ImageHeight();
+  const double scale = static_cast<double>(side) / std::max(w, h);
+  preview.Width = std::max(1, static_cast<int>(w * scale));
+  preview.Height = std::max(1, static_cast<int>(h * scale));
+  preview.Rgb.resize(static_cast<std::size_t>(3) * preview.Width * preview.Height);
+  const TDib& work = doc.WorkBitmap();
+  std::uint8_t* out = preview.Rgb.data();
+  for (int y = 0; y < preview.Height; ++y) {
+    const std::uint8_t* row =
+        work.ScanLine(std::min(h - 1, static_cast<int>(std::int64_t{y} * h / preview.Height)));
+    for (int x = 0; x < preview.Width; ++x, out += 3) {
+      const std::uint8_t* p =
+          row + 3 * std::min(w - 1, static_cast<int>(std::int64_t{x} * w / preview.Width));
+      out[0] = p[2];
+      out[1] = p[1];
+      out[2] = p[0];
+    }
+  }
+  return preview;
+}
+
 const char* ContourStatusText(const TContourState& state) {
   if (!state.ContourExists) return "Contour: OFF";
   return state.ContourClip ? "Contour: CLIP" : "Contour: ON";

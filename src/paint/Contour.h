@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "base/Param.h"
 
@@ -62,6 +63,16 @@ void StoreContourSettings(TContourState& state, bool clip, int tolerance);
 
 // StampPlane = ContourPlane over the whole image; the contour is in use.
 void UseContourAsStamp(TDocument& doc, TContourState& state);
+
+// WorkBitmap scaled so that its longer side is `side` pixels, the other in proportion
+// (truncated, at least 1): rows from the top, red, green, blue; empty without a document.
+struct TContourPreview {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Rgb;
+};
+inline constexpr int kContourPreviewSide = 150;
+TContourPreview MakeContourPreview(const TDocument& doc, int side = kContourPreviewSide);
 
 // Status panel 3: "Contour: OFF", "Contour: ON" or "Contour: CLIP".
 const char* ContourStatusText(const TContourState& state);

@@ -68,7 +68,11 @@ TRectI ApplyShadow(TDocument& doc, const TShadowSettings& settings, const TRectI
   for (int r = 0; r < h; ++r) {
     const std::uint8_t* m = mask + (y0 + r) * stride + 3 * x0 + AppliedPlane;
     std::uint8_t* a = alpha.data() + static_cast<std::ptrdiff_t>(r) * alphaStride;
-    for (int c = 0; c < w; ++c, m += 3) a[c] = static_cast<std::uint8_t>(*m * capacity / 255);
+    if (capacity == 255) {
+      for (int c = 0; c < w; ++c, m += 3) a[c] = *m;
+    } else {
+      for (int c = 0; c < w; ++c, m += 3) a[c] = static_cast<std::uint8_t>(*m * capacity / 255);
+    }
   }
   if (s.ShadowBlur) BlurAlpha(alpha, w, h, s.ShadowKernel);
 
@@ -91,7 +95,13 @@ TRectI ApplyShadow(TDocument& doc, const TShadowSettings& settings, const TRectI
       const int op = a[x - sx];
       if (op == 0) continue;
       std::uint8_t* q = p + 3 * x;
-      for (int k = 0; k < 3; ++k) q[k] = Over(colour[k], q[k], op);
+      if (op == 255) {
+        q[0] = colour[0];
+        q[1] = colour[1];
+        q[2] = colour[2];
+      } else {
+        for (int k = 0; k < 3; ++k) q[k] = Over(colour[k], q[k], op);
+      }
     }
   }
 
@@ -105,7 +115,13 @@ TRectI ApplyShadow(TDocument& doc, const TShadowSettings& settings, const TRectI
     for (int c = 0; c < w; ++c, m += 3, k += 3, p += 3) {
       if (*m == 0) continue;
       const int op = byCoverage ? *m : 255;
-      for (int j = 0; j < 3; ++j) p[j] = Over(k[j], p[j], op);
+      if (op == 255) {
+        p[0] = k[0];
+        p[1] = k[1];
+        p[2] = k[2];
+      } else {
+        for (int j = 0; j < 3; ++j) p[j] = Over(k[j], p[j], op);
+      }
     }
   }
 
