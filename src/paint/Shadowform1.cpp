@@ -65,6 +65,7 @@ TSlideBar* Track(QWidget* parent, const char* name, const TParamDecl& decl) {
   bar->SetMin(decl.Min);
   bar->SetMax(decl.Max);
   bar->SetStepPage(std::max(1, (decl.Max - decl.Min) / 10));
+  bar->SetFrequency(std::max(1, (decl.Max - decl.Min) / 10));
   bar->SetPosition(decl.Default);
   bar->setMinimumWidth(180);
   return bar;
