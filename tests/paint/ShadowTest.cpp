@@ -153,6 +153,36 @@ TEST(Shadow, DarkBorderKeepsTheStrokeInside) {
   EXPECT_EQ(canvas.Work(9, 9), kWhite);
 }
 
+// A stroke with a soft rim (coverage 128 around a full block): "Drop shadow" lays the stroke back
+// opaque wherever it painted, the dark-border type by its coverage, so the shadow darkens the rim.
+TEST(Shadow, DarkBorderDarkensTheSoftRimOnly) {
+  for (int type : {ShadowDrop, ShadowDarkBorder}) {
+    Canvas canvas;
+    TDocument& doc = canvas.Doc;
+    for (int y = 9; y <= 20; ++y)
+      for (int x = 9; x <= 20; ++x) {
+        const bool rim = x == 9 || y == 9 || x == 20 || y == 20;
+        doc.MaskBitmap().ScanLine(y)[3 * x + AppliedPlane] = rim ? 128 : 255;
+        test::SetColorAt(doc.WorkBitmap(), x, y, kRed);
+      }
+    TShadowSettings s = Drop(0, 0);
+    s.ShadowType = type;
+    // Rows of the box count from the bottom of memory.
+    const TRectI changed = ApplyShadow(doc, s, TRectI{9, kSide - 21, 12, 12});
+    EXPECT_EQ(changed.X, 9);
+    EXPECT_EQ(changed.Width, 12);
+    EXPECT_EQ(canvas.Work(15, 15), kRed) << type;
+    const TColor rim = canvas.Work(9, 15);
+    if (type == ShadowDrop) {
+      EXPECT_EQ(rim, kRed);
+    } else {
+      // Black over red at 128, then red over that at 128: (255*128 + 127*127 + 127) / 255.
+      EXPECT_EQ(rim, RGBColor(191, 0, 0));
+    }
+    EXPECT_EQ(canvas.Work(8, 15), kWhite);
+  }
+}
+
 TEST(Shadow, OneUndoRemovesStrokeAndShadow) {
   Canvas canvas;
   TShadowSettings s = Drop(10, 10);
