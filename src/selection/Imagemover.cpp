@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "app/Document.h"
 #include "app/EditorState.h"
@@ -79,6 +80,7 @@ TPieceMap MapOf(const TMoverState& s) {
 
 // Cubic weights (a = -0.75) for 32 sub-pixel steps, in 11-bit fixed point summing to 2048.
 constexpr int kSteps = 32;
+static_assert(kSteps == 1 << 5);
 constexpr int kWeightBits = 11;
 struct TCubicTable {
   std::array<std::array<int, 4>, kSteps> W{};
@@ -127,9 +129,8 @@ struct TRender {
     const TDib& msk = s->PieceMask;
     const int w = img.Width(), h = img.Height();
     if (!cubic) {
-      const double fx = std::floor(sx), fy = std::floor(sy);
-      if (fx < 0 || fy < 0 || fx >= w || fy >= h) return false;
-      const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+      if (!(sx >= 0 && sy >= 0 && sx < w && sy < h)) return false;
+      const int ix = static_cast<int>(sx), iy = static_cast<int>(sy);  // floor: not negative
       const std::uint8_t* p = img.Row(iy) + 3 * ix;
       bgr[0] = p[0];
       bgr[1] = p[1];
@@ -140,13 +141,34 @@ struct TRender {
     const double ux = sx - 0.5, uy = sy - 0.5;
     if (!(ux > -2 && uy > -2 && ux < w + 1 && uy < h + 1)) return false;
     // The position in 1/32 pixels: a step that rounds up to the next pixel is that pixel's step 0.
-    const double qx = std::floor(ux * kSteps + 0.5), qy = std::floor(uy * kSteps + 0.5);
-    const int ix = static_cast<int>(std::floor(qx / kSteps));
-    const int iy = static_cast<int>(std::floor(qy / kSteps));
-    const auto& wx = Cubic().W[static_cast<std::size_t>(static_cast<int>(qx) - ix * kSteps)];
-    const auto& wy = Cubic().W[static_cast<std::size_t>(static_cast<int>(qy) - iy * kSteps)];
+    // u > -2, so the offset keeps the truncation a floor.
+    constexpr int kBias = 4 * kSteps;
+    const int qx = static_cast<int>(ux * kSteps + 0.5 + kBias) - kBias;
+    const int qy = static_cast<int>(uy * kSteps + 0.5 + kBias) - kBias;
+    const int ix = qx >> 5, iy = qy >> 5;  // kSteps = 32
+    const auto& wx = Cubic().W[static_cast<std::size_t>(qx & (kSteps - 1))];
+    const auto& wy = Cubic().W[static_cast<std::size_t>(qy & (kSteps - 1))];
     int sum[4] = {0, 0, 0, 0};
     const bool inside = ix >= 1 && iy >= 1 && ix + 2 < w && iy + 2 < h;
+    if (inside) {
+      // All sixteen taps on the piece: no clamping.
+      const std::ptrdiff_t stride = img.Stride();
+      const std::uint8_t* p = img.Row(iy - 1) + 3 * (ix - 1);
+      const std::uint8_t* m = msk.Row(iy - 1) + 3 * (ix - 1);
+      const int w0 = wx[0], w1 = wx[1], w2 = wx[2], w3 = wx[3];
+      for (int j = 0; j < 4; ++j, p += stride, m += stride) {
+        const int wt = wy[static_cast<std::size_t>(j)];
+        sum[0] += (p[0] * w0 + p[3] * w1 + p[6] * w2 + p[9] * w3) * wt;
+        sum[1] += (p[1] * w0 + p[4] * w1 + p[7] * w2 + p[10] * w3) * wt;
+        sum[2] += (p[2] * w0 + p[5] * w1 + p[8] * w2 + p[11] * w3) * wt;
+        sum[3] += (m[0] * w0 + m[3] * w1 + m[6] * w2 + m[9] * w3) * wt;
+      }
+      constexpr int shift = 2 * kWeightBits;
+      constexpr int half = 1 << (shift - 1);
+      for (int k = 0; k < 3; ++k) bgr[k] = Clamp8((sum[k] + half) >> shift);
+      alpha = Clamp8((sum[3] + half) >> shift);
+      return true;
+    }
     for (int j = 0; j < 4; ++j) {
       const int yy = iy - 1 + j;
       const bool rowIn = yy >= 0 && yy < h;
@@ -174,6 +196,32 @@ struct TRender {
     return true;
   }
 
+  // Narrows [from, to) of row R to the columns whose source point can reach the piece (one
+  // pixel to spare each side); the per-pixel test decides the rest.
+  void Reach(int R, int& from, int& to) const {
+    const double margin = cubic ? 1.5 : 0.0;
+    double lo = from, hi = to;
+    const auto keep = [&](double a, double k, double size) {
+      const double l = -margin, h = size + margin;  // l <= a * X + k < h
+      if (a == 0) {
+        if (k < l || k >= h) hi = lo;
+        return;
+      }
+      double x0 = (l - k) / a, x1 = (h - k) / a;
+      if (x0 > x1) std::swap(x0, x1);
+      lo = std::max(lo, std::floor(x0) - 1);
+      hi = std::min(hi, std::ceil(x1) + 1);
+    };
+    keep(map.ax, map.bx * R + map.cx, s->PieceImage.Width());
+    keep(map.ay, map.by * R + map.cy, s->PieceImage.Height());
+    if (hi <= lo) {
+      to = from;
+      return;
+    }
+    from = static_cast<int>(lo);
+    to = static_cast<int>(hi);
+  }
+
   void Rows(const TStampBox& box, int rowFrom, int rowTo) const {
     const int stride = doc->RowStride();
     for (int R = rowFrom; R < rowTo; ++R) {
@@ -190,7 +238,9 @@ struct TRender {
         }
         continue;
       }
-      for (int X = box.ColFrom; X < box.ColTo; ++X) {
+      int from = box.ColFrom, to = box.ColTo;
+      Reach(R, from, to);
+      for (int X = from; X < to; ++X) {
         std::uint8_t bgr[3];
         int alpha = 0;
         if (!Sample(X, R, bgr, alpha)) continue;

@@ -13,6 +13,7 @@
 
 #include "app/Document.h"
 #include "app/EditorState.h"
+#include "base/Parallel.h"
 #include "base/Random.h"
 #include "paint/Shape.h"
 #include "paint/ShapeCodes.h"
@@ -367,6 +368,32 @@ TEST_F(Mover, MarkerThenCloneMovesTheMarkedPixelsWithSoftEdges) {
     }
   ASSERT_TRUE(Doc.Undo());
   EXPECT_TRUE(CleanIsOriginal());
+}
+
+}  // namespace
+
+namespace {
+
+// The release's cubic turn gives the same bytes on one thread and on many.
+TEST(MoverThreads, CubicTurnIsTheSameOnOneThread) {
+  std::vector<std::uint8_t> results[2];
+  for (int threads : {1, 0}) {
+    SetThreadCount(threads);
+    TDocument doc;
+    ASSERT_TRUE(doc.LoadOrCreate(300, 200, 0));
+    for (int r = 0; r < 200; ++r)
+      for (int i = 0; i < 900; ++i) doc.CleanBitmap().Row(r)[i] = static_cast<std::uint8_t>(r * 7 + i * 13);
+    doc.RestoreWork();
+    TMoverState s;
+    s.MoverMode = MoverRotate;
+    s.StrokeBox = {40, 160, 60, 250};
+    ASSERT_TRUE(BeginPieceDrag(doc, s, 100, 100, true));
+    s.RotateAngle = 33.3;
+    RenderPiece(doc, s, true);
+    results[threads == 1 ? 0 : 1].assign(doc.WorkPixels(), doc.WorkPixels() + doc.WorkBitmap().ByteSize());
+  }
+  SetThreadCount(0);
+  EXPECT_TRUE(results[0] == results[1]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -119,6 +120,27 @@ class MoverPanelTest : public QObject {
     QVERIFY(WorkEqualsClean(*form_));  // a selection shows no marking
     ClickShown(form_->undo);
     QTRY_VERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+  }
+
+  // Save while the marking shows, before and after a Clone: the file holds the committed
+  // picture, and the marking stays on screen.
+  void saveNeverWritesTheMarking() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Drag({10, 10}, {20, 14});
+    QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
+    ClickShown(mover_->MovClone);
+    Drag({15, 12}, {35, 22});
+    QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
+    QVERIFY(!WorkEqualsClean(*form_));  // the marking shows
+    const std::vector<std::uint8_t> clean = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> shown = Bytes(form_->Document().WorkBitmap());
+    const QString file = dir.filePath("marked.bmp");
+    QVERIFY(form_->WriteDocument(file));
+    QVERIFY(Bytes(form_->Document().WorkBitmap()) == shown);
+    QVERIFY(form_->OpenFile(file));
+    QVERIFY(Bytes(form_->Document().CleanBitmap()) == clean);
+    QVERIFY(form_->Drag().Mover.StrokeBox.Empty());  // the marking went with the old picture
   }
 
   // Clone with nothing marked, a zero-size marquee, and a paste from an empty buffer do nothing.
