@@ -9,6 +9,7 @@
 #include "app/Document.h"
 #include "base/TextConvert.h"
 #include "imageio/Vistelio.h"
+#include "paint/FloodFill.h"
 
 namespace korvane {
 
@@ -286,6 +287,11 @@ std::vector<TSettingRow> BuildTable() {
       "Undo", "MemoryMB", UndoMemoryDefaultMB(), kUndoMemoryMinMB, UndoMemoryMaxMB(),
       [](const TSettings& s) { return s.UndoMemoryMB; },
       [](TSettings& s, int v) { s.UndoMemoryMB = v; }));
+  t.push_back(IntegerRow(
+      kFillTolerance.Section, kFillTolerance.Key, kFillTolerance.Default, kFillTolerance.Min,
+      kFillTolerance.Max, [](const TSettings& s) { return s.FillTolerance; },
+      [](TSettings& s, int v) { s.FillTolerance = v; }));
+  t.push_back(BrushRow<&BrushSettings::PressureUse>(kPressureUse));
 
   for (int i = 0; i < kRecentFileCount; ++i)
     t.push_back(TextRow(

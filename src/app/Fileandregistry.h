@@ -70,6 +70,7 @@ struct TSettings {
   std::vector<std::string> RecentFiles;  // newest first
   int UndoLevels = kUndoLevelsDefault;
   int UndoMemoryMB = UndoMemoryDefaultMB();
+  int FillTolerance = 0;  // the Draw panel's "Fill tolerance"
 };
 
 enum class TSettingType { Integer, Boolean, Text };

@@ -280,7 +280,7 @@ void TSDIAppForm::BuildPopups() {
   AddRadioItems(PMenu12,
                 {"Free Hand", "Line", "Rectangle Outlined", "Rectangle Filled", "Ellipse Outlined",
                  "Ellipse Filled", "Text", "Circle Outlined", "Circle Filled", "-",
-                 "Apply on Contour ", "-", "Free Handed Circles"},
+                 "Apply on Contour ", "-", "Free Handed Circles", "-", "Flood Fill"},
                 {});
   connect(PMenu12, &QMenu::triggered, this, &TSDIAppForm::P12Click);
 

@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSpinBox>
 
 #include "app/Glyphs.h"
 #include "app/SDIAppForm.h"
 #include "app/ToolPanel.h"
 #include "app/ToolTable.h"
+#include "paint/DrawPanel.h"
 #include "paint/PaintTools.h"
 #include "view/Vistelview.h"
 #include "widgets/ColorShape.h"
@@ -33,6 +35,7 @@ int TSDIAppForm::ShapeCode(bool twoColor) const {
       {"Circle Filled", ovCircleFilled, ovCircleTwoColor},
       {"Free Handed Circles", ovFreeHand, ovFreeHand},
       {"Apply on Contour ", ovThinLine, ovThinLine},
+      {"Flood Fill", ovFloodFill, ovFloodFill},
   };
   for (QAction* a : PMenu12->actions()) {
     if (!a->isCheckable() || !a->isChecked()) continue;
@@ -46,6 +49,10 @@ bool TSDIAppForm::FreeHandedCircles() const {
   for (QAction* a : PMenu12->actions())
     if (a->isChecked()) return a->text() == "Free Handed Circles";
   return false;
+}
+
+int TSDIAppForm::FillTolerance() const {
+  return PanelAs<TDrawPanel>(*ToolPanel(ToolDraw)).FillTolUD->value();
 }
 
 void TSDIAppForm::Paint1MouseDown(QMouseEvent* event) {
@@ -136,6 +143,7 @@ void TSDIAppForm::Paint1MouseMove(QMouseEvent* event) {
     case ovCircleOutlined:
     case ovCircleTwoColor: rubber.CircleStep(work, x, y); break;
     case ovTextStamp: rubber.TextStampStep(work, document_.PieceBitmap(), x, y); break;
+    case ovFloodFill: return;  // a click: the drag paints nothing
     case ovCtrlGesture:
       if (event->modifiers() & Qt::ControlModifier) {
         // The view scrolls so that the image point under the cursor returns to the anchor.

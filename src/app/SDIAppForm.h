@@ -77,6 +77,8 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   int ShapeCode(bool twoColor) const override;
   // Whether the checked shape of PMenu12 is "Free Handed Circles".
   bool FreeHandedCircles() const override;
+  // The Draw panel's "Fill tolerance".
+  int FillTolerance() const override;
   korvane::TDragState& Drag() override { return drag_; }
   TVistelView& View() override { return *Paint1; }
   QMenu* Popup(int number) override;

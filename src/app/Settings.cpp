@@ -12,6 +12,7 @@
 #include "app/SettingsStore.h"
 #include "colour/Channelform1.h"
 #include "imageio/Vxopensavedlg.h"
+#include "paint/DrawPanel.h"
 #include "paint/Restrictform1.h"
 #include "view/Vistelview.h"
 #include "widgets/ColorShape.h"
@@ -46,6 +47,7 @@ TSettings Gather(TSDIAppForm& form, TEditorState& editor) {
   for (const QString& file : form.RecentFiles()) s.RecentFiles.push_back(file.toStdString());
   s.UndoLevels = form.GeneralParams->UndoLevels;
   s.UndoMemoryMB = form.GeneralParams->UndoMemoryMB;
+  s.FillTolerance = PanelAs<TDrawPanel>(*form.ToolPanel(ToolDraw)).FillTolUD->value();
   return s;
 }
 
@@ -87,6 +89,7 @@ void TSDIAppForm::LoadSettings() {
   RebuildRecentMenu();
   GeneralParams->UndoLevels = s.UndoLevels;
   GeneralParams->UndoMemoryMB = s.UndoMemoryMB;
+  PanelAs<TDrawPanel>(*ToolPanel(ToolDraw)).FillTolUD->setValue(s.FillTolerance);
   ApplyUndoLimits();
 }
 

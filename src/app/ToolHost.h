@@ -58,6 +58,8 @@ class IToolHost {
   // whether it is "Free Handed Circles".
   virtual int ShapeCode(bool twoColor) const = 0;
   virtual bool FreeHandedCircles() const = 0;
+  // How far the flood fill's colours may lie from the clicked pixel's, whichever tool fills.
+  virtual int FillTolerance() const { return 0; }
 
   virtual korvane::TDragState& Drag() = 0;
   virtual TVistelView& View() = 0;

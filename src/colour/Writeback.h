@@ -82,6 +82,9 @@ class TWriteBack {
   bool Admits() const { return !restriction_.Active() || RestrictionTest(restriction_, CurClean); }
   std::uint8_t Low(int k) const { return low_[static_cast<std::size_t>(k)]; }
   std::uint8_t High(int k) const { return high_[static_cast<std::size_t>(k)]; }
+  // The capacity the next pixels are written with (a pen's pressure scales the brush's).
+  std::int32_t Capacity() const { return capacity_; }
+  void SetCapacity(std::int32_t capacity) { capacity_ = capacity; }
 
  private:
   std::int64_t StrokeWeight(int strength, int& bumpAdd);

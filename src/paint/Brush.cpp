@@ -102,6 +102,7 @@ void ClampBrushSettings(BrushSettings& b) {
   b.BrushStyle = kBrushStyle.Clamp(b.BrushStyle);
   b.BrushSize = kBrushSize.Clamp(b.BrushSize);
   b.Capacity = kCapacity.Clamp(b.Capacity);
+  b.PressureUse = kPressureUse.Clamp(b.PressureUse);
   b.FalloffPercent = kFalloffPercent.Clamp(b.FalloffPercent);
   b.FalloffStep = std::min(b.FalloffStep, kSolidFalloffStep);
   b.ChalkDivisor = b.ChalkDivisor != 0 ? kChalkDivisor.Max : 0;
@@ -232,6 +233,7 @@ void ClampBrushDialog(TBrushDialog& d) {
   d.TrackLoop = kRepeatCount.Clamp(d.TrackLoop);
   d.TrackFade = std::clamp(d.TrackFade, kFadeTrack.Min, kFadeTrack.Max);
   d.FadeType = kFadeType.Clamp(d.FadeType);
+  d.PressureUse = kPressureUse.Clamp(d.PressureUse);
   d.TrackSizeVary = kSizeVary.Clamp(d.TrackSizeVary);
   d.TrackColorVary = kColorVary.Clamp(d.TrackColorVary);
   d.BlurKernel = kBlurKernel.Clamp(d.BlurKernel);
@@ -273,6 +275,7 @@ void LoadBrushDialog(const BrushSettings& b, TBrushDialog& d) {
   d.TrackColorVary = b.ColorVary;
   d.TrackFade = b.FadeSize + 1;
   d.FadeType = b.FadeType;
+  d.PressureUse = b.PressureUse;
   d.Connected = b.ConnectedDrawing;
   d.RecalcFalloff = b.RecalcFalloff;
   d.BlurKernel = b.BlurKernel;
@@ -305,6 +308,7 @@ void ApplyBrushDialog(const TBrushDialog& dialog, BrushSettings& b) {
   b.RepeatCount = d.TrackLoop;
   b.FadeSize = d.TrackFade - 1;
   b.FadeType = d.FadeType;
+  b.PressureUse = d.PressureUse;
   b.SizeVary = SizeVaryFromPercent(d.TrackSizeVary);
   b.ColorVary = d.TrackColorVary;
   b.RecalcFalloff = d.RecalcFalloff;

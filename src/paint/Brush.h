@@ -94,6 +94,10 @@ inline constexpr TBrushParam kBlurMargin{kBrushesSection, "ROItol", 0,
                                          kBlurKernel.Max + kBrushSize.Max / 4, 0};
 inline constexpr TBrushParam kBlurStamp{kBrushesSection, "Blur", 0, 1, 0};
 inline constexpr TBrushParam kBumpStamp{kBrushesSection, "Bump", 0, 1, 0};
+// What a pen's pressure changes: nothing, the brush size or the capacity.
+enum TPressureUse : int { PressureNone = 0, PressureSize = 1, PressureCapacity = 2 };
+inline constexpr TBrushParam kPressureUse{kBrushesSection, "Pressure", PressureNone,
+                                          PressureCapacity, PressureSize};
 // Section "Bumping".
 inline constexpr TBrushParam kBumpScale{kBumpingSection, "Scale", -8, 8, 1};
 inline constexpr TBrushParam kBumpLimit{kBumpingSection, "Level", 0, 255, 64};
@@ -106,6 +110,7 @@ struct BrushSettings {
   int BrushStyle = kBrushStyle.Default;
   int BrushSize = kBrushSize.Default;
   std::int32_t Capacity = kCapacity.Default;
+  int PressureUse = kPressureUse.Default;
   int FalloffPercent = kFalloffPercent.Default;
   std::uint32_t FalloffStep = ComputeFalloffStep(kBrushSize.Default, kFalloffPercent.Default);
   int ChalkDivisor = kChalkDivisor.Default;
@@ -188,6 +193,7 @@ struct TBrushDialog {
   int TrackLoop = kRepeatCount.Default;
   int TrackFade = kFadeSize.Default + 1;
   int FadeType = kFadeType.Default;
+  int PressureUse = kPressureUse.Default;
   bool Connected = kConnectedDrawing.Default != 0;
   int TrackSizeVary = kSizeVary.Default;
   int TrackColorVary = kColorVary.Default;

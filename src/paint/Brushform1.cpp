@@ -203,6 +203,10 @@ TBrushForm::TBrushForm(BrushSettings& brush, TBrushDialog& kept, QWidget* parent
   FH_combo1 = new QComboBox(this);
   FH_combo1->setObjectName("FH_combo1");
   for (const char* item : kFadeItems) FH_combo1->addItem(item);
+  PressureCombo = new QComboBox(this);
+  PressureCombo->setObjectName("PressureCombo");
+  // In the order of the pressure uses.
+  for (const char* item : {"none", "size", "capacity"}) PressureCombo->addItem(item);
   FH_chk1 = MakeBox(this, "FH_chk1", "Connected drawing");
   BrushRFall = MakeBox(this, "BrushRFall", "Recalculate falloff on size variation");
 
@@ -224,6 +228,8 @@ TBrushForm::TBrushForm(BrushSettings& brush, TBrushDialog& kept, QWidget* parent
   numeric->addWidget(FH_combo1, row++, 1);
   numeric->addWidget(FH_chk1, row++, 1, 1, 2);
   numeric->addWidget(BrushRFall, row++, 1, 1, 2);
+  numeric->addWidget(new QLabel("Pressure:", this), row, 0);
+  numeric->addWidget(PressureCombo, row++, 1);
 
   // Stamp options: chalk, invert, blur.
   Br_rand = MakeBox(this, "Br_rand", "chalk effect");
@@ -383,6 +389,11 @@ TBrushForm::TBrushForm(BrushSettings& brush, TBrushDialog& kept, QWidget* parent
     state_.FadeType = index;
     Changed();
   });
+  connect(PressureCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (updating_ || index < 0) return;
+    state_.PressureUse = index;
+    Changed();
+  });
   connect(StyleButtons, &QButtonGroup::idClicked, this, [this](int style) { StyleClick(style); });
   connect(BrushOK, &QPushButton::clicked, this, [this] { BrushOKClick(); });
   connect(BrushCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -527,6 +538,7 @@ void TBrushForm::ShowState() {
   SetTrack(TrackFade, fade.Min, fade.Max, d.TrackFade, fade.Enabled);
   SetEdit(UDFade, fade.Min - 1, fade.Max - 1, d.TrackFade - 1, fade.Enabled);
   if (FH_combo1->currentIndex() != d.FadeType) FH_combo1->setCurrentIndex(d.FadeType);
+  if (PressureCombo->currentIndex() != d.PressureUse) PressureCombo->setCurrentIndex(d.PressureUse);
   FH_chk1->setChecked(d.Connected);
   BrushRFall->setChecked(d.RecalcFalloff);
 

@@ -37,6 +37,7 @@ class TBrushForm : public QDialog {
       *TrackColorVary;
   QSpinBox *UDSize, *UDQpct, *UDJitter, *UDLoop, *UDFade, *UDSizeVary, *UDColorVary;
   QComboBox* FH_combo1;
+  QComboBox* PressureCombo;  // "Pressure:" none, size or capacity, by the pressure use
   QCheckBox *FH_chk1, *BrushRFall, *Br_rand, *Br_invert, *Br_blur, *Br_bump;
   QSpinBox* Br_UD;                     // blur kernel
   QSpinBox *Br_UD1, *Br_UD2, *Br_UD3;  // bump scale, limit, roughness

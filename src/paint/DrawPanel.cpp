@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "paint/FloodFill.h"
 #include "widgets/OperationColumn.h"
 #include "widgets/PanelButton.h"
 
@@ -39,6 +40,12 @@ TDrawPanel::TDrawPanel(IToolHost& host, QFrame* pan) : TToolPanel(host, pan) {
   DrawWrap = new QCheckBox("Wrap FH", pan);
   DrawWrap->setObjectName("DrawWrap");
   column->addWidget(DrawWrap);
+
+  FillTol_st = new QLabel("Fill tolerance", pan);
+  FillTol_st->setObjectName("FillTol_st");
+  column->addWidget(FillTol_st);
+  FillTolUD = ParamSpin(pan, korvane::kFillTolerance, "FillTolUD", "FillTolEd");
+  column->addWidget(FillTolUD);
 
   ImgDraw = PanelButton(pan, "ImgDraw", "Apply");
   connect(ImgDraw, &QToolButton::clicked, this, [this] { ImgDrawClick(); });

@@ -1,6 +1,6 @@
 // The Draw panel: the 21 combining operations (made when the panel is first shown, paged when
-// they do not fit), "Normal"/"Complement", the colour source, the bit shift, "Wrap FH" and
-// "Apply" on the whole image.
+// they do not fit), "Normal"/"Complement", the colour source, the bit shift, "Wrap FH",
+// "Apply" on the whole image, and the flood fill's "Fill tolerance".
 #pragma once
 
 #include <vector>
@@ -25,6 +25,8 @@ class TDrawPanel : public TToolPanel {
   QLabel* Draw_st;
   QSpinBox* DrawSBUD;  // its edit field is named DrawSB
   QCheckBox* DrawWrap;
+  QLabel* FillTol_st;
+  QSpinBox* FillTolUD;  // the flood fill's tolerance; its edit field is named FillTolEd
   QToolButton* ImgDraw;
   QFrame* DrawBox;
   QToolButton *DrawBoxSU, *DrawBoxSD;

@@ -5,10 +5,12 @@
 
 #include "app/ToolHost.h"
 #include "app/ToolPanel.h"
+#include "paint/Pressure.h"
 #include "paint/Retouch.h"
 #include "paint/RetouchPanel.h"
 #include "paint/Shape.h"
 #include "paint/ShapeCodes.h"
+#include "view/Vistelview.h"
 
 using namespace korvane;
 
@@ -76,7 +78,8 @@ void BeginShapeStroke(IToolHost& host, const TToolCapture& capture, int x, int y
 
 void DrawMove(IToolHost& host, int x, int y) {
   TDragState& drag = host.Drag();
-  if (drag.Stroke && drag.Stroke->Open()) drag.Stroke->ContinueStroke(x, y);
+  if (drag.Stroke && drag.Stroke->Open())
+    ContinueStrokePressed(*drag.Stroke, x, y, host.View().Pressure());
 }
 
 void DrawRelease(IToolHost& host, int x, int y) {
@@ -90,7 +93,8 @@ void DrawRelease(IToolHost& host, int x, int y) {
     return;
   }
   TStroke& stroke = *drag.Stroke;
-  const TShapeColours colours{host.Editor().ForeColor, host.Editor().BackColor};
+  const TShapeColours colours{host.Editor().ForeColor, host.Editor().BackColor,
+                              host.FillTolerance()};
   const auto apply = [&] { ApplyShape(stroke, code, x, y, colours, host.Progress()); };
   // The whole image, which Escape may stop, runs busy.
   if (code == ovThinLine)
@@ -164,7 +168,7 @@ void RetouchMove(IToolHost& host, int x, int y) {
   const TRetouchDrag* state = RetouchDragOf(stroke);
   if (!state || state->Params.Application != RetouchFreeHand) return;
   if (!state->Params.FixedColor) PickRetouchColor(host.Document(), x, y, stroke.BrushColor);
-  stroke.ContinueStroke(x, y);
+  ContinueStrokePressed(stroke, x, y, host.View().Pressure());
   if (state->Push && !state->Params.FixedColor) state->Push->Regrab(stroke);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/Document.h"
 #include "base/Parallel.h"
+#include "paint/FloodFill.h"
 #include "paint/ShapeCodes.h"
 #include "paint/Stroke.h"
 
@@ -92,6 +93,10 @@ bool ApplyShape(TStroke& stroke, int code, int x, int y, const TShapeColours& co
       }
       break;
     }
+    case ovFloodFill:
+      // A click fills: the press point is the seed wherever the release happens.
+      FloodFillShape(stroke, px, py, colours.FillTolerance);
+      break;
     default:
       // The text piece comes with the text tool.
       break;

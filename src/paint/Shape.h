@@ -15,10 +15,12 @@ namespace korvane {
 
 class TStroke;
 
-// The colours of the two-colour codes (12, 13, 14): the fill, then the outline.
+// What a release paints with besides the stroke's routine: the colours of the two-colour codes
+// (12, 13, 14), the fill, then the outline; and the flood fill's tolerance.
 struct TShapeColours {
   TColorRecord Fill;
   TColorRecord Outline;
+  int FillTolerance = 0;
 };
 
 // Applies the shape of `code` from the press point to (x, y). Returns true when the user stopped

@@ -21,6 +21,7 @@ enum TOverlayCode : int {
   ovRectTwoColor = 12,
   ovEllipseTwoColor = 13,
   ovCircleTwoColor = 14,
+  ovFloodFill = 15,
   ovCtrlGesture = 20,
   ovRetouch = 21,
   ovFreeHand = 22,

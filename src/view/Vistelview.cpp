@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTabletEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -315,6 +316,28 @@ void TVistelView::mouseMoveEvent(QMouseEvent* event) {
 
 void TVistelView::mouseReleaseEvent(QMouseEvent* event) {
   if (OnMouseUp) OnMouseUp(event);
+}
+
+bool TVistelView::viewportEvent(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::TabletPress && type != QEvent::TabletMove && type != QEvent::TabletRelease)
+    return QAbstractScrollArea::viewportEvent(event);
+  // The pen is handed on as the mouse it stands for, its pressure beside it; accepted, so that
+  // no second, synthesized mouse event follows.
+  auto* pen = static_cast<QTabletEvent*>(event);
+  const QEvent::Type as = type == QEvent::TabletPress     ? QEvent::MouseButtonPress
+                          : type == QEvent::TabletRelease ? QEvent::MouseButtonRelease
+                                                          : QEvent::MouseMove;
+  QMouseEvent mouse(as, pen->position(), pen->globalPosition(), pen->button(), pen->buttons(),
+                    pen->modifiers(), pen->pointingDevice());
+  pressure_ = pen->pressure();
+  const TMouseEvent& handler = as == QEvent::MouseButtonPress ? OnMouseDown
+                                : as == QEvent::MouseMove      ? OnMouseMove
+                                                               : OnMouseUp;
+  if (handler) handler(&mouse);
+  pressure_ = 1.0;
+  event->accept();
+  return true;
 }
 
 void TVistelView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -89,7 +89,10 @@ class TVistelView : public QAbstractScrollArea {
   std::function<void(TVistelView*)> OnImageChange;
   // After any change of zoom, origin, centring or size: for companions that follow the view.
   std::function<void()> OnLayoutChanged;
+  // A pen's presses, moves and releases arrive here as mouse events too, while Pressure() tells
+  // the pen's pressure; a mouse's events press fully.
   TMouseEvent OnMouseDown, OnMouseMove, OnMouseUp;
+  double Pressure() const { return pressure_; }
   // Ctrl + wheel asks for a zoom step at a client point (in: towards larger).
   std::function<void(const QPoint& client, bool in)> OnWheelZoom;
 
@@ -110,6 +113,7 @@ class TVistelView : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void ApplyScrollBars(int maxX, int maxY);
@@ -118,6 +122,7 @@ class TVistelView : public QAbstractScrollArea {
   void DrawAnts(QPainter& painter) const;
   QRect OutlineRect() const;
   void PageStep(int action, bool horizontal);
+  double pressure_ = 1.0;  // of the pen event being handed on, else 1
 
   const korvane::TDib* bitmap_ = nullptr;
   korvane::TViewGeometry geometry_;

@@ -154,7 +154,9 @@ TEST(Settings, TheTableHoldsEveryKeyInTheOrderOfReading) {
                                        "Font/Underline",
                                        "Font/StrikeOut",
                                        "Undo/Levels",
-                                       "Undo/MemoryMB"};
+                                       "Undo/MemoryMB",
+                                       "Draw/FillTolerance",
+                                       "Brushes/Pressure"};
   for (int i = 1; i <= kRecentFileCount; ++i) expected.push_back("Recent/File" + std::to_string(i));
   EXPECT_EQ(keys, expected);
 }
@@ -266,6 +268,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const Model& m) { return m.Settings.UndoLevels == kUndoLevelsMax; }},
         ReadCase{"UndoMemoryIsClamped", "Undo", "MemoryMB", "3",
                  [](const Model& m) { return m.Settings.UndoMemoryMB == kUndoMemoryMinMB; }},
+        ReadCase{"FillToleranceIsClamped", "Draw", "FillTolerance", "300",
+                 [](const Model& m) { return m.Settings.FillTolerance == 255; }},
+        ReadCase{"PressureUseIsClamped", "Brushes", "Pressure", "7",
+                 [](const Model& m) { return m.Editor.Brush.PressureUse == PressureCapacity; }},
         ReadCase{"AMissingDirectoryKeepsTheDefault", "Directory", "ImageUser", "/no/such/folder",
                  [](const Model& m) { return m.Settings.ImageUser == "/nowhere/userdef"; }},
         ReadCase{"AGoneRecentFileIsDropped", "Recent", "File1", "/no/such/file.bmp",

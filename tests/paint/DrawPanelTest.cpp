@@ -2,6 +2,7 @@
 // dragged on the image, "Apply", undo, and the same shapes serving the Adjust panel.
 #include <QCheckBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -118,6 +119,41 @@ class DrawPanelTest : public QObject {
     ClickShown(form_->undo);
     QCOMPARE(WorkPixel(*form_, 35, 55), RGBColor(35, 55, 77));
     QCOMPARE(WorkPixel(*form_, 35, 20), kWhite);  // the line stays
+  }
+
+  // "Flood Fill", the popup's last item behind a separator: a press, a drag elsewhere and a
+  // release fill the area around the pressed pixel within "Fill tolerance", as one undo step.
+  void floodFillFillsAroundThePressWithinTheTolerance() {
+    const QList<QAction*> items = form_->PMenu12->actions();
+    QCOMPARE(items.back()->text(), QString("Flood Fill"));
+    QVERIFY(items[items.size() - 2]->isSeparator());
+    QCOMPARE(draw_->FillTol_st->text(), QString("Fill tolerance"));
+    QCOMPARE(draw_->FillTolUD->minimum(), 0);
+    QCOMPARE(draw_->FillTolUD->maximum(), 255);
+    QCOMPARE(draw_->FillTolUD->value(), 0);
+
+    MakeDocument(*form_, 60, 40);
+    ClickShown(form_->ToolButton(ToolDraw));
+    auto* edit = draw_->FillTolUD->findChild<QLineEdit*>("FillTolEd");
+    QVERIFY(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "5");
+    QTest::keyClick(edit, Qt::Key_Enter);
+    QTRY_COMPARE(draw_->FillTolUD->value(), 5);
+    ChooseShape("Flood Fill");
+    QCOMPARE(form_->StatusPanelText(5), QString("Shape: Flood Fill"));
+    // Pixel (x, y) is red x, green y: the area is the square within 5 of the press.
+    Drag({20, 10}, {50, 30}, {{40, 20}});
+    QCOMPARE(form_->Editor().OverlayMode, 0);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const bool inside = std::abs(x - 20) <= 5 && std::abs(y - 10) <= 5;
+        QCOMPARE(WorkPixel(*form_, x, y), inside ? kWhite : RGBColor(x, y, 77));
+      }
+    QVERIFY(WorkEqualsClean(*form_));
+    ClickShown(form_->undo);
+    QCOMPARE(WorkPixel(*form_, 20, 10), RGBColor(20, 10, 77));
+    QCOMPARE(WorkPixel(*form_, 25, 15), RGBColor(25, 15, 77));
   }
 
   // SolidMix with a solid brush: the filled rectangle has a background outline.
