@@ -8,6 +8,7 @@
 #include "paint/Pressure.h"
 #include "paint/Retouch.h"
 #include "paint/RetouchPanel.h"
+#include "paint/Shadow.h"
 #include "paint/Shape.h"
 #include "paint/ShapeCodes.h"
 #include "view/Vistelview.h"
@@ -50,6 +51,9 @@ bool OpenStroke(IToolHost& host, const TToolCapture& capture, int x, int y, int 
   stroke.WrapFreeHand = capture.WrapFreeHand;
   stroke.FreeHand = code == ovFreeHand;
   stroke.Refresh = [&host](const TRectI& r) { host.RefreshRect(r); };
+  // The shadow is cast before the stroke clears its planes and commits: one undo step.
+  if (const TShadowSettings shadow = host.Editor().Shadow; shadow.ShadowType != ShadowNone)
+    stroke.EndActions = [&stroke, shadow] { CastStrokeShadow(stroke, shadow); };
   stroke.BeginStroke(x, y);
   return true;
 }
@@ -152,6 +156,9 @@ void RetouchPress(IToolHost& host, TToolPanel* panel, int x, int y) {
   stroke.Circles = params.Circles;
   stroke.WrapFreeHand = params.WrapFreeHand;
   stroke.FreeHand = params.Application == RetouchFreeHand;
+  // Free-hand segments stop at a clipping contour.
+  stroke.ContourClip = editor.Contour.Clips();
+  stroke.ContourThreshold = editor.Contour.ContourThreshold;
   stroke.Refresh = [&host](const TRectI& r) { host.RefreshRect(r); };
   stroke.BeginStroke(x, y);
   if (params.Application == RetouchOnContour)
