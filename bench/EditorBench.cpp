@@ -1,10 +1,13 @@
 // The editor's own time against its core's for the same work, on a 4000 x 3000 picture: an
 // Adjust "Apply" through the panel's button (busy state, progress in the status bar, repaint)
 // against ApplyAdjust without progress, and opening a 12 MP PNG through the file commands against
-// decoding it and making it the document.
+// decoding it and making it the document; a stroke's move drawn with a pen at full pressure
+// against the same move of the mouse.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTabletEvent>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include "colour/Adjust.h"
 #include "colour/AdjustPanel.h"
 #include "imageio/Vistelio.h"
+#include "view/Vistelview.h"
 #include "widgets/Slidebar.h"
 
 namespace {
@@ -109,9 +113,68 @@ void BM_CoreOpenPng(benchmark::State& state) {
   }
 }
 
+// A form of its own, the Draw tool pressed at (100, 100) of the picture with a 20-pixel solid
+// brush; each move goes 200 pixels across and back, painted and repainted.
+TSDIAppForm& Painter() {
+  static TSDIAppForm* form = [] {
+    auto* f = new TSDIAppForm;
+    f->resize(1280, 1000);
+    f->show();
+    QApplication::processEvents();
+    if (!f->OpenFile(QString::fromStdString(PngFile()))) std::abort();
+    f->ToolButton(ToolDraw)->click();
+    f->Editor().Brush.BrushStyle = SolidBrush;
+    f->Editor().Brush.SolidStamp = true;
+    f->Editor().Brush.BrushSize = 20;
+    QApplication::processEvents();
+    return f;
+  }();
+  return *form;
+}
+
+QPointF At(TSDIAppForm& form, int x) {
+  return QPointF(form.Paint1->XBmp2Scr(x), form.Paint1->YBmp2Scr(100));
+}
+
+void StrokeMoves(benchmark::State& state, bool pen) {
+  TSDIAppForm& form = Painter();
+  QWidget* vp = form.Paint1->viewport();
+  static const QPointingDevice stylus("bench pen", 4712, QInputDevice::DeviceType::Stylus,
+                                      QPointingDevice::PointerType::Pen,
+                                      QInputDevice::Capability::Position |
+                                          QInputDevice::Capability::Pressure,
+                                      1, 3);
+  const auto send = [&](QEvent::Type mouseType, QEvent::Type penType, int x,
+                        Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const QPointF at = At(form, x);
+    if (pen) {
+      QTabletEvent event(penType, &stylus, at, vp->mapToGlobal(at), 1.0, 0, 0, 0, 0, 0, {},
+                         button, buttons);
+      QApplication::sendEvent(vp, &event);
+    } else {
+      QMouseEvent event(mouseType, at, vp->mapToGlobal(at), button, buttons, {});
+      QApplication::sendEvent(vp, &event);
+    }
+  };
+  send(QEvent::MouseButtonPress, QEvent::TabletPress, 100, Qt::LeftButton, Qt::LeftButton);
+  int k = 0;
+  for (auto _ : state) {
+    send(QEvent::MouseMove, QEvent::TabletMove, (++k & 1) ? 300 : 100, Qt::NoButton,
+         Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  send(QEvent::MouseButtonRelease, QEvent::TabletRelease, 100, Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+}
+
+void BM_MouseStrokeMove(benchmark::State& state) { StrokeMoves(state, false); }
+void BM_PenStrokeMove(benchmark::State& state) { StrokeMoves(state, true); }
+
 BENCHMARK(BM_EditorAdjustApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreAdjustApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EditorOpenPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreOpenPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MouseStrokeMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PenStrokeMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
