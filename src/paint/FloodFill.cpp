@@ -282,7 +282,34 @@ TStampBox FloodFillPlane(const TFillPlanes& planes, int col, int row, int tolera
       int x = pending.Lo;
       while (x + kChunk <= pending.Hi + 1) {
         std::uint64_t bits = chunk.Open(p + 3 * x, mask + 3 * x);
-        if (!single && bits) bits &= chunk.Beside(below + 3 * x, above + 3 * x);
+        if (!single && bits) {
+          // The runs of open pixels that hold a candidate, grown inside the chunk; those that
+          // stop short of both ends are whole spans and are marked here, the others by span.
+          const std::uint64_t open = bits;
+          std::uint64_t runs = bits & chunk.Beside(below + 3 * x, above + 3 * x);
+          for (std::uint64_t grown = 0; grown != runs;) {
+            grown = runs;
+            runs |= ((runs << 3) | (runs >> 3)) & open;
+          }
+          // Bits 3 j of the run through pixel `from`, walking by `step` pixels.
+          const auto runAt = [runs](int from, int step) {
+            std::uint64_t run = 0;
+            for (int j = from; j >= 0 && j < kChunk && (runs >> (3 * j) & 1); j += step)
+              run |= std::uint64_t{1} << (3 * j);
+            return run;
+          };
+          const std::uint64_t inner = runs & ~runAt(0, 1) & ~runAt(kChunk - 1, -1);
+          for (std::uint64_t b = inner; b; b &= b - 1) {
+            const int at = x + std::countr_zero(b) / 3;
+            std::uint8_t* m = planes.Mask + r * planes.Stride + 3 * at + StampPlane;
+            *m = 255;
+            lo = std::min(lo, at);
+            hi = std::max(hi, at);
+          }
+          bits = runs & ~inner;
+        } else if (!single) {
+          bits = 0;
+        }
         int next = x + kChunk;
         while (bits) {
           const int at = x + std::countr_zero(bits) / 3;
