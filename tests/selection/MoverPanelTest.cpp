@@ -138,6 +138,7 @@ class MoverPanelTest : public QObject {
     const QString file = dir.filePath("marked.bmp");
     QVERIFY(form_->WriteDocument(file));
     QVERIFY(Bytes(form_->Document().WorkBitmap()) == shown);
+    form_->Document().MarkSaved();  // as the save commands do, so that opening asks nothing
     QVERIFY(form_->OpenFile(file));
     QVERIFY(Bytes(form_->Document().CleanBitmap()) == clean);
     QVERIFY(form_->Drag().Mover.StrokeBox.Empty());  // the marking went with the old picture
