@@ -358,6 +358,9 @@ void TSDIAppForm::ToolButtonClick(int code) {
   HideAllPanels();
   Panel1Tag = code;
   ShowPanelForTool(code);
+  // The mover always starts by marking.
+  if (code == ToolImgCtrl)
+    if (auto* mark = ToolFrame(code)->findChild<QToolButton*>("MovMark")) mark->click();
 }
 
 void TSDIAppForm::TabControl1Change(int index) {

@@ -175,6 +175,13 @@ void TStroke::ContinueStroke(int x, int y) {
 
 void TStroke::EndStroke(int /*x*/, int /*y*/) {
   if (!Open()) return;
+  if (KeepsMarking) {
+    if (FadeActive) brush_.BrushSize = SavedSize;
+    doc_.EndStep();  // CleanBitmap is untouched: the step is dropped
+    RefreshBox(StrokeBox);
+    writeBack_.reset();
+    return;
+  }
   if (EndActions) EndActions();
   ClearStrokePlanes(doc_.MaskBitmap());
   if (FadeActive) brush_.BrushSize = SavedSize;

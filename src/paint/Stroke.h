@@ -109,6 +109,9 @@ class TStroke {
   bool WrapFreeHand = false;  // "Wrap FH"
   bool CopyBack = false;      // processed pixels of a stamp box become the clean image
   bool KeepsUndoCopy = false;  // the tool reads UndoBitmap during its stroke: the press copies
+  // A marking, shown on WorkBitmap only: the end keeps both planes and StrokeBox, runs no end
+  // actions (no shadow) and commits nothing.
+  bool KeepsMarking = false;
   bool FreeHand = true;       // fading applies only to free-hand strokes
   bool ContourClip = false;   // the contour is in use as a clipping contour
   std::uint8_t ContourThreshold = 255;
