@@ -49,6 +49,7 @@ bool OpenStroke(IToolHost& host, const TToolCapture& capture, int x, int y, int 
   stroke.BrushColor = capture.BrushColor;
   stroke.Circles = host.FreeHandedCircles();
   stroke.WrapFreeHand = capture.WrapFreeHand;
+  stroke.KeepsMarking = capture.Marking;
   stroke.FreeHand = code == ovFreeHand;
   stroke.Refresh = [&host](const TRectI& r) { host.RefreshRect(r); };
   // The shadow is cast before the stroke clears its planes and commits: one undo step.

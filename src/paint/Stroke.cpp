@@ -109,10 +109,13 @@ void TStroke::BeginStroke(int x, int y) {
   brush_.Jitter = std::clamp(brush_.Jitter, 0, kMaxExtent);
   brush_.RepeatCount = std::clamp(brush_.RepeatCount, 0, kMaxExtent);
   // The stroke reads only the clean image: its undo step keeps just the tiles it changes.
-  if (KeepsUndoCopy)
+  if (KeepsMarking) {
+    // CleanBitmap stays as it is.
+  } else if (KeepsUndoCopy) {
     doc_.SaveUndo();
-  else
+  } else {
     doc_.BeginStep();
+  }
   StrokeX1 = HoldNear(x);
   StrokeY1 = HoldNear(y);
   StrokeX2 = StrokeX1;
@@ -177,7 +180,6 @@ void TStroke::EndStroke(int /*x*/, int /*y*/) {
   if (!Open()) return;
   if (KeepsMarking) {
     if (FadeActive) brush_.BrushSize = SavedSize;
-    doc_.EndStep();  // CleanBitmap is untouched: the step is dropped
     RefreshBox(StrokeBox);
     writeBack_.reset();
     return;

@@ -90,6 +90,7 @@ struct TToolCapture {
   TColorRecord BrushColor;      // the colour it paints with
   bool TwoColorShapes = false;  // filled shapes get an outline in the background colour
   bool WrapFreeHand = false;    // "Wrap FH": free-hand strokes wrap round the image
+  bool Marking = false;         // a marking shown on WorkBitmap only (TStroke::KeepsMarking)
   bool UsesScratch = false;     // computes into the scratch image (the library tools)
   BoxOperation ProcessedCopy;   // with UsesScratch: the operation over a stamp's box
 };
@@ -109,8 +110,9 @@ class TStroke {
   bool WrapFreeHand = false;  // "Wrap FH"
   bool CopyBack = false;      // processed pixels of a stamp box become the clean image
   bool KeepsUndoCopy = false;  // the tool reads UndoBitmap during its stroke: the press copies
-  // A marking, shown on WorkBitmap only: the end keeps both planes and StrokeBox, runs no end
-  // actions (no shadow) and commits nothing.
+  // A marking, shown on WorkBitmap only: it opens no undo step (the picture keeps its changed
+  // flag and its redo steps), and the end keeps both planes and StrokeBox, runs no end actions
+  // (no shadow) and commits nothing.
   bool KeepsMarking = false;
   bool FreeHand = true;       // fading applies only to free-hand strokes
   bool ContourClip = false;   // the contour is in use as a clipping contour

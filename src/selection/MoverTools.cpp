@@ -87,9 +87,9 @@ void MoverPress(IToolHost& host, TToolPanel* panel, int x, int y) {
   TToolCapture capture;
   capture.Pixel = MakeMarkerRoutine(host.Editor());
   SetColorRecord(capture.BrushColor, 0x00FFFFFF);
-  BeginShapeStroke(host, capture, x, y);
   // The marking stays shown on WorkBitmap only, for the mover's later drags.
-  if (host.Drag().Stroke) host.Drag().Stroke->KeepsMarking = true;
+  capture.Marking = true;
+  BeginShapeStroke(host, capture, x, y);
 }
 
 void MoverDown(IToolHost& host, TToolPanel* panel, int x, int y) {

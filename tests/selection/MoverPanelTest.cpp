@@ -88,6 +88,8 @@ class MoverPanelTest : public QObject {
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
     QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
     QVERIFY(!WorkEqualsClean(*form_));
+    QVERIFY(!form_->Document().Modified());  // a marking is no change of the picture
+    QVERIFY(!form_->Document().CanUndo());
     const TStampBox marked = form_->Drag().Mover.StrokeBox;
     QVERIFY(!marked.Empty());
     ClickShown(mover_->MovClone);
