@@ -1,6 +1,9 @@
 // The "ImgCtrl" panel inside the main window: the mode buttons, and drags on the image that mark,
 // select, clone and undo as a user would.
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -144,6 +147,25 @@ class MoverPanelTest : public QObject {
     QVERIFY(form_->OpenFile(file));
     QVERIFY(Bytes(form_->Document().CleanBitmap()) == clean);
     QVERIFY(form_->Drag().Mover.StrokeBox.Empty());  // the marking went with the old picture
+  }
+
+  // "Paste" takes the clipboard's picture, centred on the press and moved with the mouse.
+  void pasteFromClipboard() {
+    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    QGuiApplication::clipboard()->setImage(picture);
+    ClickShown(mover_->MovPaste);
+    QVERIFY(mover_->MovChk1->isChecked());
+    Drag({20, 20}, {30, 25});
+    QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
+    for (int y = 25; y <= 27; ++y)
+      for (int x = 28; x <= 31; ++x) QCOMPARE(WorkPixel(*form_, x, y), RGBColor(10, 200, 30));
+    QCOMPARE(WorkPixel(*form_, 27, 26), RGBColor(27, 26, 77));
+    QCOMPARE(WorkPixel(*form_, 29, 24), RGBColor(29, 24, 77));
+    QVERIFY(WorkEqualsClean(*form_));  // a pasted piece is not left marked
+    ClickShown(form_->undo);
+    QTRY_VERIFY(Bytes(form_->Document().CleanBitmap()) == before);
   }
 
   // Clone with nothing marked, a zero-size marquee, and a paste from an empty buffer do nothing.
