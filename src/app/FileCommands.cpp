@@ -15,6 +15,7 @@
 
 #include "app/Dialogs.h"
 #include "app/GeneralParams.h"
+#include "app/Printing.h"
 #include "app/SDIAppForm.h"
 #include "imageio/Vxopensavedlg.h"
 #include "paint/Contureform1.h"
@@ -162,7 +163,8 @@ bool TSDIAppForm::WriteDocument(const QString& fileName) {
     // The region outline is drawn into WorkBitmap; the file gets the picture without it.
     const bool outline = editor_.RoiShown;
     if (outline) TRubberBand::DrawRegionOutline(document_.WorkBitmap(), drag_.RoiPoints);
-    ImageIO.SetAttachedBitmap(&document_.WorkBitmap());
+    // WorkBitmap may also show the mover's marking: the file gets the committed picture.
+    ImageIO.SetAttachedBitmap(&document_.CleanBitmap());
     try {
       written = ImageIO.SaveToFile(std::filesystem::path(fileName.toStdString()));
     } catch (const std::exception& e) {
@@ -187,7 +189,14 @@ void TSDIAppForm::RevertItemClick() {
 }
 
 void TSDIAppForm::PrintItemClick() {
-  Confirm("Printing...", "This feature will be available in final version!");
+  if (!document_.HasDocument()) {
+    Confirm("Printing...", "There is no picture to print.");
+    return;
+  }
+  // The committed picture: what a stroke in progress shows is not yet part of it.
+  if (const auto failure = PrintWithPreview(this, document_.CleanBitmap(), ImageIO.Params.DpiX,
+                                            ImageIO.Params.DpiY))
+    Confirm("Printing...", *failure);
 }
 
 void TSDIAppForm::PreferencesItemClick() { GeneralParams->exec(); }
@@ -319,6 +328,8 @@ bool TSDIAppForm::LoadOrCreate(const std::string& fileName, bool isNew) {
 void TSDIAppForm::AfterDocumentReplaced() {
   // A region outline went with the old picture; erasing it would draw it into the new one.
   editor_.RoiShown = false;
+  // So did the mover's marking and any piece in the air.
+  ResetMover(drag_.Mover, document_.ImageWidth(), document_.ImageHeight());
   Paint1->SetBitmap(&document_.WorkBitmap());
   SetZoomPercent(100.0);
   Paint1->SetViewXY(0, 0);
@@ -357,6 +368,8 @@ void TSDIAppForm::StepHistory(bool redo) {
     editor_.OverlayMode = 0;
     editor_.RoiShown = false;
   }
+  // Undo and Redo clear the marking's planes; its box goes with them.
+  ResetMover(drag_.Mover, document_.ImageWidth(), document_.ImageHeight());
   if (document_.ImageWidth() != width || document_.ImageHeight() != height) {
     ForgetContour();  // the mask was made anew
     Paint1->SetBitmap(&document_.WorkBitmap());

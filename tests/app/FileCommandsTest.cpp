@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -287,11 +289,32 @@ class TestFileCommands : public QObject {
     QVERIFY(std::equal(before.begin(), before.end(), back.Rows()));
   }
 
-  void printSaysItIsNotThereYet() {
+  void printWithoutAPictureSaysThereIsNothing() {
     QStringList seen;
     AnswerMessage(true, &seen);
     form_->PrintItemClick();
-    QCOMPARE(seen, QStringList{"Printing...|This feature will be available in final version!"});
+    QCOMPARE(seen, QStringList{"Printing...|There is no picture to print."});
+  }
+
+  // The menu's "Print" opens the preview of the committed picture, landscape for a wide one; the
+  // picture is left as it was.
+  void filePrintOpensThePreview() {
+    korvane::test::MakeDocument(*form_, 120, 60);
+    const std::vector<std::uint8_t> before(
+        form_->Document().CleanBitmap().Rows(),
+        form_->Document().CleanBitmap().Rows() + form_->Document().CleanBitmap().ByteSize());
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    bool ownResolution = false;
+    WhenModalIs<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
+      QCOMPARE(dialog->windowTitle(), QString("Print"));
+      orientation = dialog->printer()->pageLayout().orientation();
+      ownResolution = dialog->findChild<QAction*>("PrintOwnResolution") != nullptr;
+      dialog->reject();
+    });
+    form_->PrintItem->trigger();
+    QCOMPARE(orientation, QPageLayout::Landscape);
+    QVERIFY(ownResolution);
+    QVERIFY(std::equal(before.begin(), before.end(), form_->Document().CleanBitmap().Rows()));
   }
 
   void preferencesApplyOnOkAndCancelKeepsEverything() {
