@@ -160,10 +160,8 @@ bool TSDIAppForm::WriteDocument(const QString& fileName) {
   {
     TBusy busy(*this);
     TIOProgress progress(*this);
-    // The region outline is drawn into WorkBitmap; the file gets the picture without it.
-    const bool outline = editor_.RoiShown;
-    if (outline) TRubberBand::DrawRegionOutline(document_.WorkBitmap(), drag_.RoiPoints);
-    // WorkBitmap may also show the mover's marking: the file gets the committed picture.
+    // WorkBitmap may show the region outline or the mover's marking: the file gets the
+    // committed picture.
     ImageIO.SetAttachedBitmap(&document_.CleanBitmap());
     try {
       written = ImageIO.SaveToFile(std::filesystem::path(fileName.toStdString()));
@@ -171,7 +169,6 @@ bool TSDIAppForm::WriteDocument(const QString& fileName) {
       failure = QString::fromStdString(e.what());
     }
     ImageIO.SetAttachedBitmap(nullptr);
-    if (outline) TRubberBand::DrawRegionOutline(document_.WorkBitmap(), drag_.RoiPoints);
   }
   if (!failure.isEmpty())
     Confirm("Error...", failure);
