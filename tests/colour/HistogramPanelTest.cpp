@@ -15,6 +15,7 @@
 #include "support/Click.h"
 #include "support/FormDocument.h"
 #include "support/Modal.h"
+#include "support/ViewInput.h"
 #include "view/Vistelview.h"
 
 using namespace korvane;
@@ -127,9 +128,7 @@ class HistogramPanelTest : public QObject {
     QTest::mouseClick(form_->TabBar1, Qt::LeftButton, {}, form_->TabBar1->tabRect(3).center());
     QTRY_VERIFY(histo_->Frame()->isVisible());
   }
-  QPoint At(QPoint image) const {
-    return {form_->Paint1->XBmp2Scr(image.x()), form_->Paint1->YBmp2Scr(image.y())};
-  }
+  QPoint At(QPoint image) const { return test::OnView(*form_, image); }
 
   TSDIAppForm* form_ = nullptr;
   THistogramPanel* histo_ = nullptr;

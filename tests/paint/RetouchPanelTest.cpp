@@ -16,6 +16,7 @@
 #include "paint/RetouchPanel.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"
+#include "support/ViewInput.h"
 #include "view/Vistelview.h"
 
 using namespace korvane;
@@ -213,9 +214,7 @@ class RetouchPanelTest : public QObject {
   }
 
  private:
-  QPoint At(QPoint image) const {
-    return {form_->Paint1->XBmp2Scr(image.x()), form_->Paint1->YBmp2Scr(image.y())};
-  }
+  QPoint At(QPoint image) const { return test::OnView(*form_, image); }
 
   // Red left of x = 50, blue from there.
   void MakeSplitDocument() {
@@ -227,25 +226,11 @@ class RetouchPanelTest : public QObject {
 
   // A right click on the image pops the retouch menu; the item is clicked in it.
   void ChooseItem(const QString& caption) {
-    QWidget* vp = form_->Paint1->viewport();
-    QTest::mouseClick(vp, Qt::RightButton, {}, At({5, 5}));
-    QMenu* menu = form_->PMenu11;
-    QTRY_VERIFY(menu->isVisible());
-    QAction* item = nullptr;
-    for (QAction* a : menu->actions())
-      if (a->text() == caption) item = a;
-    QVERIFY(item);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    QTRY_VERIFY(!menu->isVisible());
-    QVERIFY(item->isChecked());
+    test::ChooseFromViewMenu(*form_, form_->PMenu11, caption);
   }
 
   void Drag(QPoint from, QPoint to, std::initializer_list<QPoint> via) {
-    QWidget* vp = form_->Paint1->viewport();
-    QTest::mousePress(vp, Qt::LeftButton, {}, At(from));
-    for (QPoint p : via) QTest::mouseMove(vp, At(p));
-    QTest::mouseMove(vp, At(to));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, At(to));
+    test::DragOnView(*form_, from, to, via);
   }
 
   TSDIAppForm* form_ = nullptr;

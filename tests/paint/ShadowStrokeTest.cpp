@@ -8,6 +8,7 @@
 #include "paint/Shadow.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"
+#include "support/ViewInput.h"
 #include "view/Vistelview.h"
 
 using namespace korvane;
@@ -67,27 +68,12 @@ class ShadowStrokeTest : public QObject {
   }
 
  private:
-  QPoint At(QPoint image) const {
-    return {form_->Paint1->XBmp2Scr(image.x()), form_->Paint1->YBmp2Scr(image.y())};
-  }
+  QPoint At(QPoint image) const { return test::OnView(*form_, image); }
   void ChooseShape(const QString& caption) {
-    QWidget* vp = form_->Paint1->viewport();
-    QTest::mouseClick(vp, Qt::RightButton, {}, At({5, 5}));
-    QMenu* menu = form_->PMenu12;
-    QTRY_VERIFY(menu->isVisible());
-    QAction* item = nullptr;
-    for (QAction* a : menu->actions())
-      if (a->text() == caption) item = a;
-    QVERIFY(item);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    QTRY_VERIFY(!menu->isVisible());
+    test::ChooseFromViewMenu(*form_, form_->PMenu12, caption);
   }
   void Drag(QPoint from, QPoint to, std::initializer_list<QPoint> via) {
-    QWidget* vp = form_->Paint1->viewport();
-    QTest::mousePress(vp, Qt::LeftButton, {}, At(from));
-    for (QPoint p : via) QTest::mouseMove(vp, At(p));
-    QTest::mouseMove(vp, At(to));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, At(to));
+    test::DragOnView(*form_, from, to, via);
   }
 
   TSDIAppForm* form_ = nullptr;

@@ -19,6 +19,7 @@
 #include "selection/MoverPanel.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"
+#include "support/ViewInput.h"
 #include "view/Vistelview.h"
 
 using namespace korvane;
@@ -189,16 +190,8 @@ class MoverPanelTest : public QObject {
 
  private:
   static void Click(QWidget* w) { korvane::test::Click(w); }
-  QPoint At(QPoint image) const {
-    return {form_->Paint1->XBmp2Scr(image.x()), form_->Paint1->YBmp2Scr(image.y())};
-  }
-  void Drag(QPoint from, QPoint to) {
-    QWidget* vp = form_->Paint1->viewport();
-    QTest::mousePress(vp, Qt::LeftButton, {}, At(from));
-    QTest::mouseMove(vp, At((from + to) / 2));
-    QTest::mouseMove(vp, At(to));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, At(to));
-  }
+  QPoint At(QPoint image) const { return test::OnView(*form_, image); }
+  void Drag(QPoint from, QPoint to) { test::DragOnView(*form_, from, to, {(from + to) / 2}); }
 
   TSDIAppForm* form_ = nullptr;
   TMoverPanel* mover_ = nullptr;

@@ -20,6 +20,7 @@
 #include "support/Click.h"
 #include "support/FormDocument.h"
 #include "support/Modal.h"
+#include "support/ViewInput.h"
 #include "view/Vistelview.h"
 #include "warp/RoiWarp.h"
 #include "warp/WarpPanel.h"
@@ -253,15 +254,10 @@ class RoiWarpPanelTest : public QObject {
  private:
   QWidget* Viewport() const { return form_->Paint1->viewport(); }
 
-  QPoint At(QPoint image) const {
-    return {form_->Paint1->XBmp2Scr(image.x()), form_->Paint1->YBmp2Scr(image.y())};
-  }
+  QPoint At(QPoint image) const { return test::OnView(*form_, image); }
 
   void Drag(QPoint from, QPoint to) {
-    QTest::mousePress(Viewport(), Qt::LeftButton, {}, At(from));
-    QTest::mouseMove(Viewport(), At((from + to) / 2));
-    QTest::mouseMove(Viewport(), At(to));
-    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, At(to));
+    test::DragOnView(*form_, from, to, {(from + to) / 2});
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
   }
 

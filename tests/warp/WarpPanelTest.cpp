@@ -16,6 +16,7 @@
 #include "app/SDIAppForm.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"
+#include "support/ViewInput.h"
 #include "view/Vistelview.h"
 #include "warp/Warp.h"
 #include "warp/WarpPanel.h"
@@ -235,9 +236,7 @@ class WarpPanelTest : public QObject {
   }
 
  private:
-  QPoint At(QPoint image) const {
-    return {form_->Paint1->XBmp2Scr(image.x()), form_->Paint1->YBmp2Scr(image.y())};
-  }
+  QPoint At(QPoint image) const { return test::OnView(*form_, image); }
 
   TSDIAppForm* form_ = nullptr;
   TWarpPanel* warp_ = nullptr;
