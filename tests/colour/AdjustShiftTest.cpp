@@ -13,6 +13,7 @@
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
 #include "support/StopAt.h"
+#include "support/TestPictures.h"
 
 namespace korvane {
 namespace {
@@ -321,15 +322,7 @@ class WholeImage : public ::testing::Test {
   void SetUp() override {
     RandomSeed(5);
     editor.SetDefaultColors();
-    ASSERT_TRUE(doc.LoadOrCreate(7, 5, clBlack));
-    for (int r = 0; r < doc.ImageHeight(); ++r)
-      for (int x = 0; x < doc.ImageWidth(); ++x) {
-        std::uint8_t* p = doc.WorkPixels() + r * doc.RowStride() + 3 * x;
-        p[0] = static_cast<std::uint8_t>(10 * x + r);
-        p[1] = static_cast<std::uint8_t>(40 + 30 * r);
-        p[2] = static_cast<std::uint8_t>(250 - 9 * x - 2 * r);
-      }
-    doc.CommitWork();
+    test::PaintSmallRamps(doc, 7, 5);
     original = Snapshot(doc.CleanPixels());
   }
   std::vector<std::uint8_t> Snapshot(const std::uint8_t* base) const {

@@ -14,8 +14,8 @@
 #include "base/Random.h"
 #include "colour/Exchange.h"
 #include "paint/Stroke.h"
-#include "support/ManyBands.h"
 #include "support/StopAt.h"
+#include "support/TestPictures.h"
 
 namespace korvane {
 namespace {
@@ -189,15 +189,7 @@ class WholeExchange : public ::testing::Test {
     Paint(9, 6);
   }
   void Paint(int width, int height) {
-    ASSERT_TRUE(doc.LoadOrCreate(width, height, clBlack));
-    for (int r = 0; r < doc.ImageHeight(); ++r)
-      for (int x = 0; x < doc.ImageWidth(); ++x) {
-        std::uint8_t* p = doc.WorkPixels() + r * doc.RowStride() + 3 * x;
-        p[0] = static_cast<std::uint8_t>(10 * x + r);
-        p[1] = static_cast<std::uint8_t>(40 + 30 * r);
-        p[2] = static_cast<std::uint8_t>(250 - 9 * x - 2 * r);
-      }
-    doc.CommitWork();
+    test::PaintSmallRamps(doc, width, height);
     original = Snapshot(doc.CleanPixels());
   }
   std::vector<std::uint8_t> Snapshot(const std::uint8_t* base) const {

@@ -20,8 +20,8 @@
 #include "paint/Shape.h"
 #include "paint/ShapeCodes.h"
 #include "paint/Stroke.h"
-#include "support/ManyBands.h"
 #include "support/StopAt.h"
+#include "support/TestPictures.h"
 
 namespace korvane {
 namespace {

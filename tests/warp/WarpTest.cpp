@@ -16,8 +16,8 @@
 #include "app/EditorState.h"
 #include "base/Parallel.h"
 #include "colour/WritebackSettings.h"
-#include "support/ManyBands.h"
 #include "support/StopAt.h"
+#include "support/TestPictures.h"
 #include "warp/Warp.h"
 
 namespace korvane {
