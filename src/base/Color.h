@@ -16,6 +16,16 @@ constexpr std::uint8_t RedOf(TColor c) { return static_cast<std::uint8_t>(c & 25
 constexpr std::uint8_t GreenOf(TColor c) { return static_cast<std::uint8_t>((c >> 8) & 255); }
 constexpr std::uint8_t BlueOf(TColor c) { return static_cast<std::uint8_t>((c >> 16) & 255); }
 
+// x / 255 rounded to nearest, for x up to 255 x 255, by adds and shifts (it vectorises).
+constexpr std::uint32_t DivideBy255(std::uint32_t x) {
+  return (x + 128 + ((x + 128) >> 8)) >> 8;
+}
+
+// Byte a laid over byte b with opacity alpha (0..255), rounded to nearest.
+constexpr std::uint8_t OverByte(std::uint32_t a, std::uint32_t b, std::uint32_t alpha) {
+  return static_cast<std::uint8_t>(DivideBy255(a * alpha + b * (255 - alpha)));
+}
+
 inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clBlack = 0x000000;
 

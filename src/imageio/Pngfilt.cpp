@@ -18,6 +18,7 @@
 
 #include <png.h>
 
+#include "base/Color.h"
 #include "imageio/Vistelio.h"
 
 namespace korvane {
@@ -112,9 +113,7 @@ void MakePaletteTable(PaletteTable& table, const png_color* entries, int count,
     table.valid[i] = i < count;
     if (!table.valid[i]) continue;
     const unsigned a = i < alphaCount ? alpha[i] : 255;
-    const auto blend = [a](unsigned f, unsigned b) {
-      return static_cast<std::uint8_t>((a * f + (255 - a) * b + 127) / 255);
-    };
+    const auto blend = [a](unsigned f, unsigned b) { return OverByte(f, b, a); };
     table.bgr[i][0] = blend(entries[i].blue, background.b);
     table.bgr[i][1] = blend(entries[i].green, background.g);
     table.bgr[i][2] = blend(entries[i].red, background.r);

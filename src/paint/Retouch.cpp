@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/Document.h"
+#include "base/Color.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
 #include "filters/Filter3x3.h"
@@ -225,11 +226,7 @@ __attribute__((target_clones("avx2", "default"))) void OverRow(std::uint8_t* dst
                                                                const std::uint8_t* piece,
                                                                const std::uint8_t* alpha,
                                                                int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    const std::uint16_t a = alpha[i];
-    const std::uint16_t x = static_cast<std::uint16_t>(piece[i] * a + dst[i] * (255 - a) + 128);
-    dst[i] = static_cast<std::uint8_t>((x + (x >> 8)) >> 8);
-  }
+  for (int i = 0; i < bytes; ++i) dst[i] = OverByte(piece[i], dst[i], alpha[i]);
 }
 
 }  // namespace

@@ -84,11 +84,6 @@ PixelRoutine MakeRetouchRoutine(const TRetouchParams& params, const TEditorState
 void GrayPixel(TWriteBack& wb, std::int32_t capacity);
 void NegativePixel(TWriteBack& wb, std::int32_t capacity);
 
-// x / 255 rounded to nearest, for x up to 255 x 255, by a multiply-free add and shift.
-constexpr std::uint32_t DivideBy255(std::uint32_t x) {
-  return (x + 128 + ((x + 128) >> 8)) >> 8;
-}
-
 // "Push": the piece of the clean picture under a disc of the brush, with the disc's intensities
 // as its alpha, composited "over" WorkBitmap at every whole pixel of the path.
 class TPushStamp {

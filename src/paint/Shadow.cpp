@@ -5,17 +5,13 @@
 #include <vector>
 
 #include "app/Document.h"
+#include "base/Color.h"
 #include "ipl/ipl.h"
 #include "paint/Stroke.h"
 
 namespace korvane {
 
 namespace {
-
-// a over b with opacity `alpha` of 255, rounded.
-inline std::uint8_t Over(int a, int b, int alpha) {
-  return static_cast<std::uint8_t>((a * alpha + b * (255 - alpha) + 127) / 255);
-}
 
 // The shadow's opacity over the box, one byte a pixel in 4-byte rows as the layer's headers have
 // them, blurred by the layer with a zero border, so the shadow fades at the edges.
@@ -100,7 +96,7 @@ TRectI ApplyShadow(TDocument& doc, const TShadowSettings& settings, const TRectI
         q[1] = colour[1];
         q[2] = colour[2];
       } else {
-        for (int k = 0; k < 3; ++k) q[k] = Over(colour[k], q[k], op);
+        for (int k = 0; k < 3; ++k) q[k] = OverByte(colour[k], q[k], op);
       }
     }
   }
@@ -120,7 +116,7 @@ TRectI ApplyShadow(TDocument& doc, const TShadowSettings& settings, const TRectI
         p[1] = k[1];
         p[2] = k[2];
       } else {
-        for (int j = 0; j < 3; ++j) p[j] = Over(k[j], p[j], op);
+        for (int j = 0; j < 3; ++j) p[j] = OverByte(k[j], p[j], op);
       }
     }
   }

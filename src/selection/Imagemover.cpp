@@ -9,6 +9,7 @@
 
 #include "app/Document.h"
 #include "app/EditorState.h"
+#include "base/Color.h"
 #include "base/Parallel.h"
 #include "colour/Bitshift.h"
 
@@ -256,8 +257,7 @@ struct TRender {
       mask[StampPlane] = static_cast<std::uint8_t>(alpha);
     }
     const int al = weaken[static_cast<std::size_t>(alpha)];
-    const int bl = 255 - al;
-    for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>((a[k] * al + b[k] * bl + 127) / 255);
+    for (int k = 0; k < 3; ++k) out[k] = OverByte(a[k], b[k], static_cast<std::uint32_t>(al));
   }
 };
 

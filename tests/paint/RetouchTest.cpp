@@ -14,6 +14,7 @@
 
 #include "app/Document.h"
 #include "app/EditorState.h"
+#include "base/Color.h"
 #include "base/Random.h"
 #include "paint/Retouch.h"
 #include "paint/Stroke.h"
