@@ -407,6 +407,19 @@ void TSpanShape::Apply(TDib& bitmap, int plane, TPlaneOp op, std::uint8_t value)
   });
 }
 
+void TSpanShape::Fill(TDib& bitmap, const std::uint8_t* bgr) const {
+  if (!Fits(bitmap)) return;
+  const std::uint8_t b = bgr[0], g = bgr[1], r = bgr[2];
+  ForEachRun([&](int y, int x0, int x1) {
+    std::uint8_t* p = bitmap.ScanLine(y) + 3 * x0;
+    for (int k = x0; k <= x1; ++k, p += 3) {
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
+    }
+  });
+}
+
 void TXorShape::Invert(TDib& bitmap) const {
   if (!Fits(bitmap)) return;
   ForEachRun([&bitmap](int y, int x0, int x1) {

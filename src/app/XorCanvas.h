@@ -1,8 +1,8 @@
 // Span drawing on 24-bit bitmaps: shapes collected as runs of pixels, then inverted (XOR with
-// white, so drawing the same shape a second time restores every byte) or applied to one byte
-// plane (the mask planes). Coordinates are image pixels, y down from the top, and may lie anywhere
-// (negative, beyond the edges, huge): only the part inside the bitmap is touched, and the work
-// follows the visible part, not the coordinates.
+// white, so drawing the same shape a second time restores every byte), applied to one byte
+// plane (the mask planes) or filled with a colour. Coordinates are image pixels, y down from the
+// top, and may lie anywhere (negative, beyond the edges, huge): only the part inside the bitmap is
+// touched, and the work follows the visible part, not the coordinates.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,9 @@ class TSpanShape {
   // Applies `op` with `value` to byte `plane` (0, 1 or 2) of every collected pixel of a 24-bit
   // bitmap of the clip size, once; the other two bytes stay.
   void Apply(TDib& bitmap, int plane, TPlaneOp op, std::uint8_t value) const;
+  // Paints every collected pixel of a 24-bit bitmap of the clip size in one colour (bytes in
+  // pixel order: blue, green, red).
+  void Fill(TDib& bitmap, const std::uint8_t* bgr) const;
   // The bounding box of what was collected (empty when nothing is visible).
   TRectI Bounds() const;
   bool Empty() const { return minRow_ > maxRow_; }

@@ -65,6 +65,7 @@ struct TRetouchParams {
   bool WrapFreeHand = false;
   int Application = RetouchFreeHand;
   bool Circles = false;  // "Free Handed Circles"
+  bool Watch = false;    // automatic brushing shows every grid point's stroke at once
 };
 
 // The CleanBitmap colour at image point (x, y), factor 1; false, `colour` untouched, outside.

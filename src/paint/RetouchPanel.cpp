@@ -65,6 +65,7 @@ korvane::TRetouchParams TRetouchPanel::Capture() const {
   p.WrapFreeHand = RtchWrap->isChecked();
   p.Application = application_;
   p.Circles = circles_;
+  p.Watch = RtchWatch->isChecked();
   return p;
 }
 

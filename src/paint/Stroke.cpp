@@ -75,6 +75,11 @@ void PointAtDistance(TSegmentInfo& s, double distance, double degrees) {
   s.Angle = degrees;
 }
 
+int VariedSize(int size, double sizeVary) {
+  const int delta = RandomMod(static_cast<int>(sizeVary * size * 2));
+  return std::max(1, static_cast<int>(size * sizeVary - delta + size));
+}
+
 void ClearStrokePlanes(TDib& mask) {
   if (mask.Empty() || mask.PixelFormat() != TPixelFormat::pf24bit) return;
   TBitmapInfo info;
@@ -229,10 +234,7 @@ void TStroke::StampSegment(bool circles) {
   if (!circles) {
     StampShape = StampSegmentShape;
     if (s > 0) {
-      const int c = static_cast<int>(s * brush_.BrushSize * 2);
-      const int delta = RandomMod(c);
-      brush_.BrushSize =
-          std::max(1, static_cast<int>(brush_.BrushSize * s - delta + brush_.BrushSize));
+      brush_.BrushSize = VariedSize(brush_.BrushSize, s);
       if (recalc) brush_.FalloffStep = ComputeFalloffStep(brush_.BrushSize, brush_.FalloffPercent);
     }
     RunStamp();
@@ -244,9 +246,7 @@ void TStroke::StampSegment(bool circles) {
     if (!brush_.SolidStamp)
       brush_.FalloffStep = ComputeFalloffStep(StampRadius, brush_.FalloffPercent);
     if (s > 0) {
-      const int c = static_cast<int>(s * StampRadius * 2);
-      const int delta = RandomMod(c);
-      StampRadius = std::max(1, static_cast<int>(StampRadius * s - delta + StampRadius));
+      StampRadius = VariedSize(StampRadius, s);
       if (recalc) brush_.FalloffStep = ComputeFalloffStep(StampRadius, brush_.FalloffPercent);
     }
     const int reach = StampRadius + 2;

@@ -79,6 +79,9 @@ void MeasureSegment(TSegmentInfo& s, double x1, double y1, double x2, double y2)
 void RotateEndPoint(TSegmentInfo& s, double degrees);
 void PointAtDistance(TSegmentInfo& s, double distance, double degrees);
 
+// A size varied by up to `sizeVary` (0..1) of itself either way, at least 1: one random draw.
+int VariedSize(int size, double sizeVary);
+
 // Clears AppliedPlane and StampPlane of a whole 24-bit mask, keeping ContourPlane.
 void ClearStrokePlanes(TDib& mask);
 // The same over a box only.
