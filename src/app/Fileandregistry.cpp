@@ -134,7 +134,8 @@ std::vector<TSettingRow> BuildTable() {
   t.push_back(ColourRow("HPick", &TEditorState::HighColor));
 
   t.push_back(IntegerRow(
-      "Globals", "Transparency", 0, 0, 100,
+      kTransparencyPercent.Section, kTransparencyPercent.Key, kTransparencyPercent.Default,
+      kTransparencyPercent.Min, kTransparencyPercent.Max,
       [](const TSettings& s) { return s.TransparencyPercent; },
       [](TSettings& s, int v) {
         s.TransparencyPercent = v;

@@ -1,17 +1,30 @@
-// korvane-cli: the image I/O component without the editor, for scripts and for testing against
-// real files. Exit status: 0 success, 1 a file could not be read or written, 2 a usage error.
+// korvane-cli: the image I/O component and the whole-image operations without the editor, for
+// scripts, batches and testing against real files. Exit status: 0 success, 1 a file could not be
+// read, processed or written, 2 a usage error.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/Document.h"
+#include "app/Operations.h"
 #include "base/Dib.h"
 #include "base/Parallel.h"
+#include "base/Random.h"
 #include "imageio/LzwHooks.h"
+#include "imageio/Stdquant.h"
 #include "imageio/Vistelio.h"
 
 namespace {
@@ -25,34 +38,58 @@ constexpr int kMaxThreads = 256;
 
 constexpr const char* kHelp =
     "Usage:\n"
-    "  korvane-cli info FILE\n"
+    "  korvane-cli info FILE [--set Name=Value]...\n"
     "  korvane-cli convert IN OUT [--set Name=Value]...\n"
+    "  korvane-cli apply IN OUT OPERATION [--param Name=Value]... [--set Name=Value]...\n"
+    "  korvane-cli apply IN OUT --op OPERATION [--param Name=Value]... [--op ...]...\n"
+    "  korvane-cli apply -o DIR [--format EXT] IN... --op OPERATION [--param Name=Value]...\n"
+    "  korvane-cli list [OPERATION]\n"
     "  korvane-cli --help\n"
     "Options for every command:\n"
-    "  --threads N   use N threads for whole-image work (default: every core)\n"
+    "  --threads N   use N threads for whole-image work and batches (default: every core)\n"
     "\n"
     "info     detects FILE's format by its content, loads it, and prints the format, the\n"
     "         file-type description and every parameter the load filled, one Name=Value a line.\n"
-    "convert  loads IN, applies each --set to the format parameters, and saves OUT in the\n"
-    "         format of its extension (.bmp, .gif, .jpg/.jpeg, .pcx, .png, .tif/.tiff; any\n"
-    "         other extension writes BMP).\n"
+    "convert  loads IN and saves OUT in the format of its extension (.bmp, .gif, .jpg/.jpeg,\n"
+    "         .pcx, .png, .tif/.tiff; any other extension writes BMP).\n"
+    "apply    loads IN, runs the operations in turn as the editor's Apply does, and saves OUT.\n"
+    "         With -o DIR every IN is done (several side by side) and written under DIR with\n"
+    "         its own name, or with the extension EXT given by --format.\n"
+    "list     prints the operations with their parameters, ranges and defaults.\n"
     "\n"
-    "--set Name=Value  a parameter by its name, e.g. BMP_Compression=ioBMP_RLE,\n"
+    "OPERATION  a name from `list` (letter case ignored): the 3x3 filters, 7x7 convolutions,\n"
+    "         library filters and twists by their captions, Adjust, Shift, Exchange, Reduction,\n"
+    "         Histogram, Grayscale; or the path of a user file: .F33 (3x3 filter), .F77 (7x7\n"
+    "         convolution), .LUT (the histogram's user curve).\n"
+    "--param Name=Value  a parameter of the operation before it. Every operation also takes the\n"
+    "         write-back and restriction settings: Transparency, CRed, CGreen, CBlue,\n"
+    "         RestrictType, RestrictEpsilon, and the colours ForeColor, BackColor, LowColor,\n"
+    "         HighColor as r,g,b. A value outside its range is refused, not clamped.\n"
+    "--set Name=Value  a format parameter by its name, e.g. BMP_Compression=ioBMP_RLE,\n"
     "         BitsPerSample=8, JPEG_Quality=90, GIF_Interlaced=true. Enumerations take their\n"
-    "         name or number, Booleans true/false/1/0, colours red,green,blue.\n"
-    "         Parameters of a format: BMP_*, GIF_*, JPEG_*, PCX_*, TIFF_*, PNG_*; general:\n"
-    "         BitsPerSample, SamplesPerPixel, DpiX, DpiY.\n"
+    "         name or number, Booleans true/false/1/0, colours red,green,blue. Each is set\n"
+    "         before the read (JPEG_Scale=ioJPEG_HALF decodes at half size, PNG_Background is\n"
+    "         what transparent PNG pixels are laid over: black unless set) and again for the\n"
+    "         write. Parameters of a format: BMP_*, GIF_*, JPEG_*, PCX_*, TIFF_*, PNG_*;\n"
+    "         general: BitsPerSample, SamplesPerPixel, DpiX, DpiY.\n"
     "\n"
-    "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n";
+    "Examples:\n"
+    "  korvane-cli apply photo.jpg sharp.jpg Sharpen --set JPEG_Quality=90\n"
+    "  korvane-cli apply in.png out.png Adjust --param Red=20 --param Transparency=50\n"
+    "  korvane-cli apply in.bmp out.bmp --op \"Blur 7x7\" --op Histogram --param Mode=2\n"
+    "  korvane-cli apply -o sharpened --format png photos/*.jpg --op Sharpen\n"
+    "  korvane-cli apply in.bmp out.bmp ~/filters/edges.F33\n"
+    "  korvane-cli list Shift\n"
+    "\n"
+    "Progress goes to standard error when it is a terminal.\n"
+    "Exit status: 0 done, 1 a file could not be read, processed or written (the other files of a\n"
+    "batch are still done), 2 wrong usage.\n";
+
+using TSettings = std::vector<std::pair<std::string, std::string>>;
 
 int Usage(const std::string& message) {
   std::cerr << "korvane-cli: " << message << "\nTry 'korvane-cli --help'.\n";
   return kUsageError;
-}
-
-int FileError(const std::string& file, const std::string& message) {
-  std::cerr << "korvane-cli: " << file << ": " << message << "\n";
-  return kFileError;
 }
 
 // Loads by content where it is recognised, else by extension; false when nothing could be loaded.
@@ -68,51 +105,303 @@ bool Load(TVistelIO& io, const std::filesystem::path& file) {
   }
 }
 
-int Info(const std::string& file) {
+// Every setting is checked before a file is touched; a usage error's message, or "".
+std::string CheckSettings(const TSettings& settings) {
+  TIOParamsVals check;
+  for (const auto& [name, value] : settings)
+    if (TStatus s = SetIOParamText(check, name, value); !s) return s.message();
+  return "";
+}
+
+void ApplySettings(TIOParamsVals& params, const TSettings& settings) {
+  for (const auto& [name, value] : settings) (void)SetIOParamText(params, name, value);
+}
+
+// Reads `file` into the picture `io` is attached to, the settings applied to the read. A PNG
+// without a background chunk is laid over PNG_Background (black unless set), not over the
+// component's own background. Throws with the codec's or the system's message.
+void Read(TVistelIO& io, const std::filesystem::path& file, const TSettings& settings) {
+  ApplySettings(io.Params, settings);
+  io.SetBackground(ToColor(io.Params.PNG_Background));
+  // Opening first gives a missing file its own message instead of the codec's.
+  TFileStream probe(file, TFileMode::fmOpenRead);
+  probe.Close();
+  if (!Load(io, file)) throw std::runtime_error("unrecognized file format");
+}
+
+int Info(const std::string& file, const TSettings& settings) {
+  if (const std::string problem = CheckSettings(settings); !problem.empty()) return Usage(problem);
   TDib picture;
   TVistelIO io;
   InstallLzwCoders(io.Params);
   io.SetAttachedBitmap(&picture);
   try {
-    // Opening first gives a missing file its own message instead of the codec's.
     TFileStream probe(file, TFileMode::fmOpenRead);
     const TIOFileType detected = FindStreamFormat(probe);
     probe.Close();
-    if (!Load(io, file)) return FileError(file, "unrecognized file format");
+    Read(io, file, settings);
+    ApplySettings(io.Params, settings);
     std::cout << "Format=" << FileTypeName(detected) << "\n"
               << "Description=" << io.GetFileTypeStr() << "\n";
     for (const std::string& name : IOParamNames(io.Params.FileType))
       std::cout << name << "=" << GetIOParamText(io.Params, name).value_or("") << "\n";
   } catch (const std::exception& e) {
-    return FileError(file, e.what());
+    std::cerr << "korvane-cli: " << file << ": " << e.what() << "\n";
+    return kFileError;
   }
   return kOk;
 }
 
-int Convert(const std::string& in, const std::string& out,
-            const std::vector<std::pair<std::string, std::string>>& settings) {
-  // Every setting is checked before a file is touched.
-  TIOParamsVals check;
-  for (const auto& [name, value] : settings)
-    if (TStatus s = SetIOParamText(check, name, value); !s) return Usage(s.message());
+// What one file goes through: the read, the operations in turn, the write.
+struct TJob {
+  TSettings Settings;
+  std::vector<TOperationStep> Steps;
+};
+
+// Progress of one file's operations on standard error, a line redrawn at most every 100 ms.
+class TTerminalProgress final : public IProgress {
+ public:
+  explicit TTerminalProgress(std::string label) : label_(std::move(label)) {}
+  void SetStep(std::string step) { step_ = std::move(step); }
+  // Ends the line, when one was drawn.
+  void End(bool ok) const {
+    if (shown_) std::cerr << "\r" << label_ << (ok ? ": done" : ": failed") << std::string(24, ' ') << "\n";
+  }
+  bool ReportProgress(int row, int rows) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(100) && row < rows) return false;
+    last_ = now;
+    shown_ = true;
+    const int percent = rows > 0 ? static_cast<int>(100LL * row / rows) : 100;
+    std::cerr << "\r" << label_ << ": " << step_ << " " << percent << " %   " << std::flush;
+    return false;
+  }
+
+ private:
+  std::string label_, step_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_;
+};
+
+// Loads `in`, runs the job's operations, saves `out`; the message of what failed, or "".
+std::string Process(const std::filesystem::path& in, const std::filesystem::path& out,
+                    const TJob& job, IProgress& progress, TTerminalProgress* shown) {
   TDib picture;
   TVistelIO io;
   InstallLzwCoders(io.Params);
   io.SetAttachedBitmap(&picture);
   try {
-    TFileStream probe(in, TFileMode::fmOpenRead);
-    probe.Close();
-    if (!Load(io, in)) return FileError(in, "unrecognized file format");
+    Read(io, in, job.Settings);
   } catch (const std::exception& e) {
-    return FileError(in, e.what());
+    return in.string() + ": " + e.what();
   }
-  for (const auto& [name, value] : settings) (void)SetIOParamText(io.Params, name, value);
+  TDocument doc;
+  if (!job.Steps.empty()) {
+    // Black-and-white files are worked on as 24-bit pictures, as the editor opens them.
+    if (picture.PixelFormat() == TPixelFormat::pf1bit) {
+      TDib wide;
+      if (const TStatus s = ConvertTo24Bit(picture, wide); !s) return in.string() + ": " + s.message();
+      picture = std::move(wide);
+      io.Params.BitsPerSample = 8;
+      io.Params.SamplesPerPixel = 3;
+    }
+    // No undo levels: each operation's undo copy is all it needs.
+    doc.SetUndoLimits(1, 0);
+    if (const TStatus s = doc.LoadOrCreate(std::move(picture)); !s)
+      return in.string() + ": " + s.message();
+    for (const TOperationStep& step : job.Steps) {
+      if (shown) shown->SetStep(step.Op.Name);
+      const TOperationResult result = RunOperation(step, doc, progress);
+      if (result.Outcome != TApplyOutcome::Completed)
+        return in.string() + ": \"" + step.Op.Name + "\" " +
+               (!result.Message.empty() ? "refused: " + result.Message
+                : result.Outcome == TApplyOutcome::NoUndo
+                    ? "found no memory for its copy"
+                    : "could not be applied to this picture") +
+               "; nothing was written";
+    }
+    io.SetAttachedBitmap(&doc.CleanBitmap());
+  }
+  ApplySettings(io.Params, job.Settings);
   try {
-    if (!io.SaveToFile(out)) return FileError(out, "nothing was written");
+    if (!io.SaveToFile(out)) return out.string() + ": nothing was written";
   } catch (const std::exception& e) {
-    return FileError(out, e.what());
+    return out.string() + ": " + e.what();
   }
+  return "";
+}
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+int Convert(const std::string& in, const std::string& out, const TJob& job) {
+  if (const std::string problem = CheckSettings(job.Settings); !problem.empty())
+    return Usage(problem);
+  std::optional<TTerminalProgress> shown;
+  TNoProgress quiet;
+  if (!job.Steps.empty() && StderrIsTerminal()) shown.emplace(in);
+  IProgress& progress = shown ? static_cast<IProgress&>(*shown) : quiet;
+  const std::string failure = Process(in, out, job, progress, shown ? &*shown : nullptr);
+  if (shown) shown->End(failure.empty());
+  if (failure.empty()) return kOk;
+  std::cerr << "korvane-cli: " << failure << "\n";
+  return kFileError;
+}
+
+// Every input written under `dir`, several side by side; 1 when any failed.
+int Batch(const std::vector<std::string>& inputs, const std::filesystem::path& dir,
+          const std::string& format, const TJob& job) {
+  if (const std::string problem = CheckSettings(job.Settings); !problem.empty())
+    return Usage(problem);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir))
+    return Usage("the output folder \"" + dir.string() + "\" cannot be made");
+  const bool terminal = StderrIsTerminal();
+  std::mutex report;
+  std::atomic<int> done{0}, failed{0};
+  const int count = static_cast<int>(inputs.size());
+  // Each file draws its random numbers from a stream of its own, whichever thread runs it.
+  const auto seed = static_cast<std::uint64_t>(RandomInt());
+  ParallelBands(
+      count,
+      [&](int from, int to) {
+        for (int k = from; k < to; ++k) {
+          const std::filesystem::path in = inputs[static_cast<std::size_t>(k)];
+          std::filesystem::path out = dir / in.filename();
+          if (!format.empty()) out.replace_extension(format);
+          TRandomStream stream(seed, static_cast<std::uint64_t>(k));
+          const TRandomStreamScope scope(stream);
+          TNoProgress quiet;
+          std::string failure;
+          try {
+            failure = Process(in, out, job, quiet, nullptr);
+          } catch (const std::exception& e) {
+            failure = in.string() + ": " + e.what();
+          }
+          const std::lock_guard lock(report);
+          const int n = ++done;
+          if (!failure.empty()) {
+            ++failed;
+            std::cerr << (terminal ? "\r" : "") << "korvane-cli: " << failure << "\n";
+          }
+          if (terminal)
+            std::cerr << "\r[" << n << "/" << count << "] " << out.string()
+                      << (n == count ? "\n" : "") << std::flush;
+        }
+      },
+      1);
+  return failed > 0 ? kFileError : kOk;
+}
+
+std::string ColourText(TColor c) {
+  return std::to_string(RedOf(c)) + "," + std::to_string(GreenOf(c)) + "," +
+         std::to_string(BlueOf(c));
+}
+
+void PrintParams(const std::vector<TOperationParam>& params) {
+  for (const TOperationParam& p : params) {
+    std::cout << "    " << p.Name;
+    if (p.IsColour)
+      std::cout << "  r,g,b  default " << ColourText(p.DefaultColour);
+    else
+      std::cout << "  " << p.Decl.Min << " to " << p.Decl.Max << "  default " << p.Decl.Default;
+    if (!p.Meaning.empty()) std::cout << "  (" << p.Meaning << ")";
+    std::cout << "\n";
+  }
+}
+
+void PrintOperation(const TOperation& op) {
+  std::cout << op.Name << "  [" << op.Tool << "]\n";
+  PrintParams(op.Params);
+}
+
+int List(const std::vector<std::string>& names) {
+  if (names.size() > 1) return Usage("list takes at most one operation");
+  if (names.size() == 1) {
+    std::string error;
+    const auto op = FindOperation(names[0], &error);
+    if (!op) return Usage(error);
+    PrintOperation(*op);
+  } else {
+    for (const TOperation& op : Operations()) PrintOperation(op);
+    std::cout << "User files by path: .F33 (3x3 filter), .F77 (7x7 convolution), .LUT (the "
+                 "histogram's user curve)\n";
+  }
+  std::cout << "Every operation also takes:\n";
+  PrintParams(WriteBackParams());
   return kOk;
+}
+
+// "Name=Value" split, or nothing.
+std::optional<std::pair<std::string, std::string>> NameValue(const std::string& pair) {
+  const std::size_t eq = pair.find('=');
+  if (eq == std::string::npos || eq == 0) return std::nullopt;
+  return std::pair{pair.substr(0, eq), pair.substr(eq + 1)};
+}
+
+// The arguments after the command: files, --set, and for apply the operations with their
+// parameters, -o and --format.
+struct TCommandLine {
+  std::vector<std::string> Files;
+  TJob Job;
+  std::optional<std::string> OutputDir;
+  std::string Format;
+};
+
+std::string ParseCommand(const std::vector<std::string>& args, bool operations, TCommandLine& line) {
+  const auto needs = [&](std::size_t i, const char* what) -> std::string {
+    return i + 1 < args.size() ? "" : args[i] + " needs " + what;
+  };
+  const auto startOp = [&](const std::string& name) -> std::string {
+    std::string error;
+    auto op = FindOperation(name, &error);
+    if (!op) return error;
+    line.Job.Steps.push_back({std::move(*op), {}});
+    return "";
+  };
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string problem;
+    if (a == "--set") {
+      if (problem = needs(i, "Name=Value"); problem.empty()) {
+        const auto nv = NameValue(args[++i]);
+        if (!nv) return "--set needs Name=Value, not \"" + args[i] + "\"";
+        line.Job.Settings.push_back(*nv);
+      }
+    } else if (operations && a == "--op") {
+      if (problem = needs(i, "an operation"); problem.empty()) problem = startOp(args[++i]);
+    } else if (operations && a == "--param") {
+      if (problem = needs(i, "Name=Value"); problem.empty()) {
+        const auto nv = NameValue(args[++i]);
+        if (!nv) return "--param needs Name=Value, not \"" + args[i] + "\"";
+        if (line.Job.Steps.empty()) return "--param " + args[i] + " comes before any operation";
+        TOperationStep& step = line.Job.Steps.back();
+        if (TStatus s = SetOperationParam(step.Op, step.Values, nv->first, nv->second); !s)
+          return s.message();
+      }
+    } else if (operations && a == "-o") {
+      if (problem = needs(i, "a folder"); problem.empty()) line.OutputDir = args[++i];
+    } else if (operations && a == "--format") {
+      if (problem = needs(i, "an extension"); problem.empty()) {
+        line.Format = args[++i];
+        if (!line.Format.empty() && line.Format[0] != '.') line.Format.insert(0, ".");
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      return "unknown option " + a;
+    } else if (operations && !line.OutputDir && line.Job.Steps.empty() && line.Files.size() == 2) {
+      // `apply IN OUT OPERATION`: the third name is the operation.
+      problem = startOp(a);
+    } else if (operations && !line.Job.Steps.empty()) {
+      return "\"" + a + "\" after an operation: files come first";
+    } else {
+      line.Files.push_back(a);
+    }
+    if (!problem.empty()) return problem;
+  }
+  for (const TOperationStep& step : line.Job.Steps)
+    if (TStatus s = CheckOperation(step); !s) return s.message();
+  if (!line.Format.empty() && !line.OutputDir) return "--format goes with -o DIR";
+  return "";
 }
 
 // Takes the options that every command shares out of `args`; a usage error's message, or "".
@@ -145,30 +434,27 @@ int Run(std::vector<std::string> args) {
     std::cout << kHelp;
     return kOk;
   }
+  if (command == "list") return List({args.begin() + 1, args.end()});
+  if (command != "info" && command != "convert" && command != "apply")
+    return Usage("unknown command " + command + "; the commands are info, convert, apply, list");
+  TCommandLine line;
+  if (const std::string problem = ParseCommand(args, command == "apply", line); !problem.empty())
+    return Usage(problem);
   if (command == "info") {
-    if (args.size() != 2) return Usage("info takes one file");
-    return Info(args[1]);
+    if (line.Files.size() != 1) return Usage("info takes one file");
+    return Info(line.Files[0], line.Job.Settings);
   }
   if (command == "convert") {
-    std::vector<std::string> files;
-    std::vector<std::pair<std::string, std::string>> settings;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (args[i] == "--set") {
-        if (i + 1 == args.size()) return Usage("--set needs Name=Value");
-        const std::string& pair = args[++i];
-        const std::size_t eq = pair.find('=');
-        if (eq == std::string::npos || eq == 0) return Usage("--set needs Name=Value, not \"" + pair + "\"");
-        settings.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
-      } else if (args[i].size() > 1 && args[i][0] == '-') {
-        return Usage("unknown option " + args[i]);
-      } else {
-        files.push_back(args[i]);
-      }
-    }
-    if (files.size() != 2) return Usage("convert takes an input and an output file");
-    return Convert(files[0], files[1], settings);
+    if (line.Files.size() != 2) return Usage("convert takes an input and an output file");
+    return Convert(line.Files[0], line.Files[1], line.Job);
   }
-  return Usage("unknown command " + command);
+  if (line.Job.Steps.empty()) return Usage("apply needs an operation; see 'korvane-cli list'");
+  if (line.OutputDir) {
+    if (line.Files.empty()) return Usage("apply -o DIR needs input files");
+    return Batch(line.Files, *line.OutputDir, line.Format, line.Job);
+  }
+  if (line.Files.size() != 2) return Usage("apply takes an input and an output file, or -o DIR");
+  return Convert(line.Files[0], line.Files[1], line.Job);
 }
 
 }  // namespace

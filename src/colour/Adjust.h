@@ -29,10 +29,12 @@ inline constexpr TParamDecl kAdjustModeParam{nullptr, "Mode", AdjustBrightness, 
 // Each channel's slider.
 inline constexpr TParamDecl kAdjustPercent{nullptr, "Percent", -100, 100, 0};
 inline constexpr int kAdjustPageStep = 20;
+// "From max": percent of 255 (1) or of the channel's own value (0).
+inline constexpr TParamDecl kAdjustFromMax{nullptr, "FromMax", 0, 1, 1};
 
 struct TAdjustParams {
   int AdjustMode = kAdjustModeParam.Default;  // a mode outside 1..5 changes nothing
-  bool AdjustFromMax = true;            // percent of 255, else of the channel's own value
+  bool AdjustFromMax = kAdjustFromMax.Default != 0;  // percent of 255, else of the channel's own value
   std::array<std::int32_t, 3> AdjustAmount{};  // blue, green, red; units of TransparencyScale
 
   // trunc(percent × 0.01 × TransparencyScale), percent clamped to -100..100.

@@ -70,7 +70,7 @@ TAdjustPanel::TAdjustPanel(IToolHost& host, QFrame* pan) : TToolPanel(host, pan)
   AdjCurPerc = PanelButton(pan, "AdjCurPerc", "Current %", true);
   bases->addButton(AdjMaxPerc);
   bases->addButton(AdjCurPerc);
-  AdjMaxPerc->setChecked(true);
+  (korvane::kAdjustFromMax.Default != 0 ? AdjMaxPerc : AdjCurPerc)->setChecked(true);
   column->addWidget(AdjMaxPerc);
   column->addWidget(AdjCurPerc);
 

@@ -42,6 +42,9 @@ inline constexpr int kShiftOperationCount = 23;
 inline constexpr TParamDecl kShiftOperationParam{nullptr, "Operation", ShiftNormal,
                                                  kShiftOperationCount - 1, ShiftNormal};
 inline constexpr TParamDecl kShiftBits{nullptr, "BitShift", -8, 8, 0};
+// The offset wraps round the picture, so any size is an offset; the arrows start at 0.
+inline constexpr TParamDecl kShiftOffset{nullptr, nullptr, -1000000, 1000000, 0};
+inline constexpr TParamDecl kShiftComplement{nullptr, "Complement", 0, 1, 0};
 
 // The captions of the operation buttons, by operation code.
 inline constexpr std::array<const char*, kShiftOperationCount> kShiftOperationCaptions = {
@@ -106,10 +109,10 @@ void CombineRowWithColour(const std::uint8_t* pixels, int width, const std::uint
                           const TCombineSettings& settings, std::uint8_t* out, float* factors);
 
 struct TShiftParams {
-  int ShiftOffsetX = 0;  // positive moves content right
-  int ShiftOffsetY = 0;  // positive moves content up
-  int ShiftOperation = ShiftNormal;
-  bool ShiftComplement = false;
+  int ShiftOffsetX = kShiftOffset.Default;  // positive moves content right
+  int ShiftOffsetY = kShiftOffset.Default;  // positive moves content up
+  int ShiftOperation = kShiftOperationParam.Default;
+  bool ShiftComplement = kShiftComplement.Default != 0;
   int ShiftBits = kShiftBits.Default;
 };
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/Document.h"
+#include "filters/LibraryTool.h"
 #include "ipl/ipl.h"
 
 namespace korvane {
@@ -176,6 +178,21 @@ std::array<int, 16> GrayTwistIntegers(int position) {
 
 void GrayTwist(int position, IplImage* image) {
   Apply(GrayTwistIntegers(position), 31, image, image);
+}
+
+
+TApplyOutcome ApplyColorTwist(TDocument& doc, const TEditorState& editor, const TTwistParams& params,
+                              IProgress& progress) {
+  return ApplyLibraryOperation(
+      doc, editor, progress, [params](IplImage* s, IplImage* d) { ApplyTwist(params, s, d); }, {});
+}
+
+TApplyOutcome ApplyGrayScale(TDocument& doc, int position) {
+  if (!doc.HasDocument()) return TApplyOutcome::NoDocument;
+  if (!doc.SaveUndo()) return TApplyOutcome::NoUndo;
+  GrayTwist(position, doc.WorkImage());
+  doc.CommitWork();
+  return TApplyOutcome::Completed;
 }
 
 }  // namespace korvane

@@ -5,11 +5,16 @@
 
 #include <array>
 
+#include "app/EditorState.h"
 #include "base/Param.h"
+#include "base/Progress.h"
+#include "colour/ApplyRows.h"
 
 struct IplImage;
 
 namespace korvane {
+
+class TDocument;
 
 struct TTwistScaling {
   const char* Caption;
@@ -46,6 +51,9 @@ std::array<int, 16> TwistIntegers(const TTwistParams& params);
 
 // The twist from source to target with offset 0; both may carry a region.
 void ApplyTwist(const TTwistParams& params, IplImage* source, IplImage* target);
+// Whole image through the library tools' Apply.
+TApplyOutcome ApplyColorTwist(TDocument& doc, const TEditorState& editor, const TTwistParams& params,
+                              IProgress& progress);
 
 // The grey dialog's slider and its conversion: each channel becomes the saturated
 // w x (blue + green + red), w = position x 0.99999999 %, in place.
@@ -53,5 +61,7 @@ inline constexpr TParamDecl kGrayWeight{nullptr, nullptr, 0, 100, 33};
 inline constexpr int kGrayPageStep = 10;
 std::array<int, 16> GrayTwistIntegers(int position);
 void GrayTwist(int position, IplImage* image);
+// Whole image: the grey conversion as it is, without the write-back, as one step.
+TApplyOutcome ApplyGrayScale(TDocument& doc, int position);
 
 }  // namespace korvane

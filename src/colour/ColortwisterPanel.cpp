@@ -110,7 +110,10 @@ void TColortwisterPanel::TwistTwisterClick() {
 void TColortwisterPanel::TwistAppClick() {
   if (!host_.Document().HasDocument()) return;
   const korvane::TTwistParams p = Capture();
-  RunLibraryApply(host_, [p](IplImage* s, IplImage* d) { korvane::ApplyTwist(p, s, d); }, {});
+  RunLibraryApply(host_, [p](korvane::TDocument& doc, const korvane::TEditorState& editor,
+                             korvane::IProgress& progress) {
+    return korvane::ApplyColorTwist(doc, editor, p, progress);
+  });
 }
 
 TToolPanel* BuildColortwisterPanel(IToolHost& host, QFrame* frame) {

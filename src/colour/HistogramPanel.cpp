@@ -133,9 +133,12 @@ void THistogramPanel::ComputeHistogram() {
 
 void THistogramPanel::HistoApplyClick() {
   if (!host_.Document().HasDocument()) return;
-  const korvane::THistoStretch stretch = Stretch();
-  RunLibraryApply(
-      host_, [stretch](IplImage* s, IplImage* d) { korvane::ApplyStretch(stretch, s, d); }, {});
+  const korvane::THistoParams params = Capture();
+  const korvane::TLutTable user = host_.Editor().LutTable;
+  RunLibraryApply(host_, [params, user](korvane::TDocument& doc, const korvane::TEditorState& editor,
+                                        korvane::IProgress& progress) {
+    return korvane::ApplyHistogram(doc, editor, params, user, progress);
+  });
   ComputeHistogram();
 }
 

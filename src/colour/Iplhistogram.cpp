@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Document.h"
+#include "filters/LibraryTool.h"
 #include "ipl/ipl.h"
 
 namespace korvane {
@@ -137,6 +139,18 @@ void ApplyStretch(const THistoStretch& stretch, IplImage* source, IplImage* targ
     iplHistoEqualize(source, target, list);
   else
     iplContrastStretch(source, target, list);
+}
+
+
+TApplyOutcome ApplyHistogram(TDocument& doc, const TEditorState& editor, const THistoParams& params,
+                             const TLutTable& user, IProgress& progress) {
+  if (!doc.HasDocument()) return TApplyOutcome::NoDocument;
+  THistoTables tables;
+  if (!ComputeHistogram(doc.CleanImage(), tables)) return TApplyOutcome::Failed;
+  const THistoStretch stretch = PrepareStretch(params, tables, user);
+  return ApplyLibraryOperation(
+      doc, editor, progress,
+      [stretch](IplImage* s, IplImage* d) { ApplyStretch(stretch, s, d); }, {});
 }
 
 }  // namespace korvane

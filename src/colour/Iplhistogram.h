@@ -5,13 +5,18 @@
 
 #include <array>
 
+#include "app/EditorState.h"
 #include "base/Param.h"
+#include "base/Progress.h"
+#include "colour/ApplyRows.h"
 #include "colour/LutCurve.h"
 
 struct IplImage;
 struct IplLUT;
 
 namespace korvane {
+
+class TDocument;
 
 // The layer's table shape for one channel: the 257 keys 0..256, so that value[i] belongs to
 // channel value i, with no interpolation. The luminance table also carries factors (all 1).
@@ -81,5 +86,11 @@ THistoStretch PrepareStretch(const THistoParams& params, const THistoTables& tab
 // The layer's equalization or contrast stretch from `source` into `target`; both may carry the
 // same region. The layer works on copies of the tables, so a stretch serves any number of calls.
 void ApplyStretch(const THistoStretch& stretch, IplImage* source, IplImage* target);
+
+// Whole image: the committed picture counted, the mapping of `params` (the user curve for mode
+// 12) made from its counts and run through the library tools' Apply. Failed, the picture as it
+// was, when the counting is refused.
+TApplyOutcome ApplyHistogram(TDocument& doc, const TEditorState& editor, const THistoParams& params,
+                             const TLutTable& user, IProgress& progress);
 
 }  // namespace korvane

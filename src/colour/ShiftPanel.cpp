@@ -138,10 +138,10 @@ void TShiftPanel::MoveOffset(int dx, int dy) {
 }
 
 void TShiftPanel::Shift00Click() {
-  ShiftOffsetX = 0;
-  ShiftOffsetY = 0;
-  ShiftUD->setText("0");
-  ShiftLR->setText("0");
+  ShiftOffsetX = korvane::kShiftOffset.Default;
+  ShiftOffsetY = korvane::kShiftOffset.Default;
+  ShiftUD->setText(QString::number(ShiftOffsetY));
+  ShiftLR->setText(QString::number(ShiftOffsetX));
 }
 
 korvane::TShiftParams TShiftPanel::Capture() const {

@@ -29,8 +29,8 @@ class TShiftPanel : public TToolPanel {
   // Empty until the panel is first shown.
   std::array<QToolButton*, korvane::kShiftOperationCount> Operations{};
 
-  int ShiftOffsetX = 0;
-  int ShiftOffsetY = 0;
+  int ShiftOffsetX = korvane::kShiftOffset.Default;
+  int ShiftOffsetY = korvane::kShiftOffset.Default;
 
   korvane::TShiftParams Capture() const;
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/Param.h"
+
 namespace korvane {
 
 // Fixed point of the pixel write-back: weights count in units of 2^22.
@@ -11,6 +13,9 @@ inline constexpr std::int32_t TransparencyScale = 4194304;
 inline constexpr int TransparencyShift = 22;
 
 inline constexpr int kMaxPixelVary = 100;
+// The transparency slider, in percent of the image as it was; a channel of interest on or off.
+inline constexpr TParamDecl kTransparencyPercent{"Globals", "Transparency", 0, 100, 0};
+inline constexpr TParamDecl kChannelOnParam{"Globals", nullptr, 0, 1, 1};
 
 struct TWriteBackSettings {
   std::array<bool, 3> ChannelOn{true, true, true};  // blue, green, red

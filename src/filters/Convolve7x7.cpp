@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "filters/LibraryTool.h"
 #include "ipl/ipl.h"
 
 namespace korvane {
@@ -77,6 +78,17 @@ void Convolve7x7(TFilterRecord& record, IplImage* source, IplImage* target) {
   iplConvolve2D(source, target, &kernel, 1, IPL_SUM);
   iplDeleteConvKernel(kernel);
   if (record.Bias != 0 && iplGetErrStatus() >= 0) iplAddS(target, target, record.Bias);
+}
+
+TApplyOutcome ApplyConvolve7x7(TDocument& doc, const TEditorState& editor,
+                               const TFilterRecord& record, IProgress& progress) {
+  return ApplyLibraryOperation(
+      doc, editor, progress,
+      [record](IplImage* s, IplImage* d) {
+        TFilterRecord r = record;
+        Convolve7x7(r, s, d);
+      },
+      {.Wrap = record.Wrap != 0, .Banded = true});
 }
 
 }  // namespace korvane

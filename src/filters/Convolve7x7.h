@@ -5,12 +5,17 @@
 #include <array>
 #include <span>
 
+#include "app/EditorState.h"
 #include "base/Param.h"
+#include "base/Progress.h"
+#include "colour/ApplyRows.h"
 #include "filters/FilterRecord.h"
 
 struct IplImage;
 
 namespace korvane {
+
+class TDocument;
 
 inline constexpr TParamDecl kFlt7Anchor{nullptr, nullptr, 0, 6, 3};
 
@@ -34,5 +39,10 @@ int Convolve7x7Shift(TFilterRecord& record);
 // shifted right and saturated, then the bias added with saturation. Both images may carry a
 // region of interest.
 void Convolve7x7(TFilterRecord& record, IplImage* source, IplImage* target);
+
+// Whole image: the record's kernel through the library tools' Apply, wrapping round the edges
+// when the record says so.
+TApplyOutcome ApplyConvolve7x7(TDocument& doc, const TEditorState& editor,
+                               const TFilterRecord& record, IProgress& progress);
 
 }  // namespace korvane

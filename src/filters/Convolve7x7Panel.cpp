@@ -47,6 +47,7 @@ TConvolve7x7Panel::TConvolve7x7Panel(IToolHost& host, QFrame* pan) : TToolPanel(
 
   Flt7CWrap = new QCheckBox("Wrap", pan);
   Flt7CWrap->setObjectName("Flt7CWrap");
+  Flt7CWrap->setChecked(korvane::kFilterWrapParam.Default != 0);
   Flt7CWrap->setGeometry(kGridLeft, 48, 70, 18);
   Flt7Total = PanelButton(pan, "Flt7Total", "0");
   Flt7Total->setAutoRaise(true);
@@ -177,12 +178,10 @@ void TConvolve7x7Panel::Flt7SaveClick() {
 void TConvolve7x7Panel::ImgFlt7Click() {
   if (!host_.Document().HasDocument()) return;
   const korvane::TFilterRecord record = Capture();
-  RunLibraryApply(host_,
-                  [record](IplImage* s, IplImage* d) {
-                    korvane::TFilterRecord r = record;
-                    korvane::Convolve7x7(r, s, d);
-                  },
-                  {.Wrap = record.Wrap != 0, .Banded = true});
+  RunLibraryApply(host_, [record](korvane::TDocument& doc, const korvane::TEditorState& editor,
+                                  korvane::IProgress& progress) {
+    return korvane::ApplyConvolve7x7(doc, editor, record, progress);
+  });
 }
 
 TToolPanel* BuildConvolve7x7Panel(IToolHost& host, QFrame* frame) {

@@ -64,6 +64,7 @@ TFilter3x3Panel::TFilter3x3Panel(IToolHost& host, QFrame* pan) : TToolPanel(host
   EdFlt3Bias->setGeometry(43, 193, 38, 21);
   Flt3CWrap = new QCheckBox("Wrap", pan);
   Flt3CWrap->setObjectName("Flt3CWrap");
+  Flt3CWrap->setChecked(korvane::kFilterWrapParam.Default != 0);
   Flt3CWrap->setGeometry(2, 218, width, 18);
 
   const std::pair<QToolButton**, std::pair<const char*, const char*>> buttons[] = {

@@ -44,14 +44,10 @@ void SaveUserRecord(IToolHost& host, int kind, const char* caption,
   host.SaveUserFile(kind, caption, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-void RunLibraryApply(IToolHost& host, const korvane::BoxOperation& operation,
-                     const korvane::TLibraryApply& how) {
+void RunLibraryApply(IToolHost& host, const TLibraryEngine& engine) {
   if (!host.Document().HasDocument()) return;
   auto outcome = korvane::TApplyOutcome::Completed;
-  host.RunBusy([&] {
-    outcome = korvane::ApplyLibraryOperation(host.Document(), host.Editor(), host.Progress(),
-                                             operation, how);
-  });
+  host.RunBusy([&] { outcome = engine(host.Document(), host.Editor(), host.Progress()); });
   if (outcome == korvane::TApplyOutcome::Failed)
     host.ShowStatus("The filter could not be applied to this picture; it is unchanged");
 }

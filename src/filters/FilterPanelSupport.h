@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -30,10 +31,11 @@ std::optional<korvane::TFilterRecord> ReadUserRecord(IToolHost& host, const QStr
 void SaveUserRecord(IToolHost& host, int kind, const char* caption,
                     const korvane::TFilterRecord& record);
 
-// "Apply" of a library tool: the operation over the whole picture while the host is busy; a layer
-// error leaves the picture as it was and says so in the status bar.
-void RunLibraryApply(IToolHost& host, const korvane::BoxOperation& operation,
-                     const korvane::TLibraryApply& how);
+// "Apply" of a library tool: its whole-image engine while the host is busy; a layer error leaves
+// the picture as it was and says so in the status bar.
+using TLibraryEngine = std::function<korvane::TApplyOutcome(
+    korvane::TDocument&, const korvane::TEditorState&, korvane::IProgress&)>;
+void RunLibraryApply(IToolHost& host, const TLibraryEngine& engine);
 
 // A library tool's press: the operation computed into the scratch image over each stamp box and
 // written under the brush.

@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <span>
 
+#include "base/Param.h"
+
 namespace korvane {
 
 inline constexpr std::size_t kFilterRecordBytes = 240;
+// The filter tools' "Wrap" box: the picture wraps round at its edges while a filter runs.
+inline constexpr TParamDecl kFilterWrapParam{nullptr, "Wrap", 0, 1, 0};
 
 struct TFilterRecord {
   std::array<std::int32_t, 49> Coef{};    // 3x3: 0..8 in reading order; 7x7: all, row by row

@@ -1,5 +1,6 @@
 #include "filters/Iplfilters.h"
 
+#include "filters/LibraryTool.h"
 #include "ipl/ipl.h"
 
 namespace korvane {
@@ -59,6 +60,13 @@ void IplFilter(const TIplFilterParams& params, IplImage* s, IplImage* d) {
 bool IplFilterBanded(const TIplFilterParams& p) {
   if (p.Code <= kIplNeighbourhoodLast) return true;
   return p.Code == 16 || p.Code == 17 ? Held(p).Iterations == 1 : false;
+}
+
+TApplyOutcome ApplyIplFilter(TDocument& doc, const TEditorState& editor, const TIplFilterParams& p,
+                             IProgress& progress) {
+  return ApplyLibraryOperation(
+      doc, editor, progress, [p](IplImage* s, IplImage* d) { IplFilter(p, s, d); },
+      {.Wrap = p.Wrap, .Banded = IplFilterBanded(p)});
 }
 
 }  // namespace korvane

@@ -4,11 +4,16 @@
 
 #include <array>
 
+#include "app/EditorState.h"
 #include "base/Param.h"
+#include "base/Progress.h"
+#include "colour/ApplyRows.h"
 
 struct IplImage;
 
 namespace korvane {
+
+class TDocument;
 
 inline constexpr int kIplFilterCount = 19;
 extern const std::array<const char*, kIplFilterCount> kIplFilterCaptions;
@@ -46,5 +51,9 @@ void IplFilter(const TIplFilterParams& p, IplImage* source, IplImage* target);
 
 // Whether a band of rows gives what the whole picture gives (repeated morphology does not).
 bool IplFilterBanded(const TIplFilterParams& p);
+
+// Whole image through the library tools' Apply.
+TApplyOutcome ApplyIplFilter(TDocument& doc, const TEditorState& editor, const TIplFilterParams& p,
+                             IProgress& progress);
 
 }  // namespace korvane

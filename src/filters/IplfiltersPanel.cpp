@@ -67,6 +67,7 @@ TIplfiltersPanel::TIplfiltersPanel(IToolHost& host, QFrame* pan) : TToolPanel(ho
 
   IPLWrap = new QCheckBox("Wrap", pan);
   IPLWrap->setObjectName("IPLWrap");
+  IPLWrap->setChecked(korvane::kFilterWrapParam.Default != 0);
   column->addWidget(IPLWrap);
   IPLApply = PanelButton(pan, "IPLApply", "Apply");
   column->addWidget(IPLApply);
@@ -130,8 +131,10 @@ korvane::TIplFilterParams TIplfiltersPanel::Capture() const {
 void TIplfiltersPanel::IPLApplyClick() {
   if (!host_.Document().HasDocument()) return;
   const korvane::TIplFilterParams p = Capture();
-  RunLibraryApply(host_, [p](IplImage* s, IplImage* d) { korvane::IplFilter(p, s, d); },
-                  {.Wrap = p.Wrap, .Banded = korvane::IplFilterBanded(p)});
+  RunLibraryApply(host_, [p](korvane::TDocument& doc, const korvane::TEditorState& editor,
+                             korvane::IProgress& progress) {
+    return korvane::ApplyIplFilter(doc, editor, p, progress);
+  });
 }
 
 TToolPanel* BuildIplfiltersPanel(IToolHost& host, QFrame* frame) {
