@@ -47,6 +47,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+namespace korvane {
+class IProgress;
+}
 
 // Depths, orders, origins, alignment.
 inline constexpr int IPL_DEPTH_8U = 8;
@@ -286,6 +291,15 @@ void iplWarpBilinearQ(IplImage* src, IplImage* dst, const double quad[4][2], int
                       int interpolate);
 void iplWarpPerspectiveQ(IplImage* src, IplImage* dst, const double quad[4][2], int warpFlag,
                          int interpolate);
+
+// --- the editor's bands --------------------------------------------------------------------------
+// For callers that cut whole-image work into bands of their own (korvane::ForEachBand): the layer
+// calls `calls` makes run on the calling thread alone, their bands not spread again.
+void iplOnThisThread(const std::function<void()>& calls);
+// The layer's bands, and OpenCV's stripes, of the calls `calls` makes go through
+// korvane::ForEachBand with `progress` (reported, and Escape polled, between bands). False when
+// the user stopped: no band runs after that, so the destinations hold only part of the results.
+bool iplWithProgress(korvane::IProgress& progress, const std::function<void()>& calls);
 
 // --- compositing --------------------------------------------------------------------------------
 // A and B combined by a Porter-Duff operation into dst. A's opacity is the first channel of

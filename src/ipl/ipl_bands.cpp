@@ -17,6 +17,16 @@ namespace {
 
 thread_local bool t_inBand = false;
 
+// The progress of iplWithProgress on its calling thread, and whether the user stopped it.
+struct ProgressScope {
+  korvane::IProgress* progress = nullptr;
+  bool stopped = false;
+};
+thread_local ProgressScope t_progress;
+
+// Runs `band` over [0, rows) as bands of the caller's progress.
+void ProgressBands(int rows, const std::function<void(int from, int to)>& band);
+
 class BandScope {
  public:
   BandScope() : previous_(t_inBand) { t_inBand = true; }
@@ -35,6 +45,10 @@ class LayerParallelFor final : public cv::parallel::ParallelForAPI {
   void parallel_for(int tasks, FN_parallel_for_body_cb_t body, void* data) override {
     if (t_inBand) {
       body(0, tasks, data);
+      return;
+    }
+    if (t_progress.progress) {
+      ProgressBands(tasks, [&](int from, int to) { body(from, to, data); });
       return;
     }
     korvane::ParallelBands(
@@ -56,6 +70,15 @@ class LayerParallelFor final : public cv::parallel::ParallelForAPI {
 
 std::atomic<bool> g_avx2Allowed{true};
 
+void ProgressBands(int rows, const std::function<void(int from, int to)>& band) {
+  if (t_progress.stopped) return;
+  const int done = korvane::ForEachBand(rows, *t_progress.progress, [&](int from, int to) {
+    const BandScope scope;
+    band(from, to);
+  });
+  if (done < rows) t_progress.stopped = true;
+}
+
 }  // namespace
 
 namespace ipl_internal {
@@ -72,6 +95,10 @@ void RunBands(int rows, const std::function<void(int from, int to)>& band, int b
   ShareThreadsWithOpenCv();
   if (t_inBand) {
     band(0, rows);
+    return;
+  }
+  if (t_progress.progress) {
+    ProgressBands(rows, band);
     return;
   }
   korvane::ParallelBands(
@@ -100,3 +127,24 @@ void AllowAvx2(bool allowed) {
 }
 
 }  // namespace ipl_internal
+
+void iplOnThisThread(const std::function<void()>& calls) {
+  ipl_internal::ShareThreadsWithOpenCv();
+  const BandScope scope;
+  calls();
+}
+
+bool iplWithProgress(korvane::IProgress& progress, const std::function<void()>& calls) {
+  ipl_internal::ShareThreadsWithOpenCv();
+  const ProgressScope outer = t_progress;
+  t_progress = {&progress, false};
+  try {
+    calls();
+  } catch (...) {
+    t_progress = outer;
+    throw;
+  }
+  const bool completed = !t_progress.stopped;
+  t_progress = outer;
+  return completed;
+}

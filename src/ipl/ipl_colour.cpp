@@ -617,8 +617,25 @@ void iplHistoEqualize(IplImage* src, IplImage* dst, IplLUT** luts) {
 }
 
 void iplXorS(IplImage* src, IplImage* dst, unsigned int value) {
-  Tables(src, dst, SameTable([](int v, int x) { return v ^ x; }, static_cast<int>(value & 0xFFu)),
-         "iplXorS");
+  constexpr const char* kFn = "iplXorS";
+  const int byte = static_cast<int>(value & 0xFFu);
+  // Every channel alike (the negative): OpenCV's vector loop, many times the tables' speed.
+  if (src && dst && src->nChannels == dst->nChannels && SelectedChannel(src, dst) < 0) {
+    if (!CheckPair(src, dst, kFn) || RegionOf(dst).Empty()) return;
+    Guarded(kFn, [&] {
+      const cv::Mat s = SafeSource(src, dst);
+      cv::Mat d = RegionMat(dst);
+      const cv::Mat flat = s.reshape(1);
+      cv::Mat out = d.reshape(1);
+      if (byte == 0xFF) {
+        cv::bitwise_not(flat, out);
+      } else {
+        cv::bitwise_xor(flat, cv::Scalar::all(byte), out);
+      }
+    });
+    return;
+  }
+  Tables(src, dst, SameTable([](int v, int x) { return v ^ x; }, byte), kFn);
 }
 
 void iplXor(IplImage* srcA, IplImage* srcB, IplImage* dst) {
