@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "BareJpeg.h"
 #include "imageio/Jpegfilt.h"
 #include "imageio/Pngfilt.h"
 #include "imageio/Pngfiltw.h"
@@ -96,28 +97,9 @@ BENCHMARK(BM_JpegWrite_Korvane)->Unit(benchmark::kMillisecond);
 void BM_JpegWrite_Libjpeg(benchmark::State& state) {
   const TDib& picture = Picture();
   for (auto _ : state) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, kJpegQuality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    for (int y = 0; y < kHeight; ++y) {
-      JSAMPROW row = const_cast<JSAMPROW>(picture.ScanLine(y));
-      jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    benchmark::DoNotOptimize(out);
-    std::free(out);
+    const std::vector<std::uint8_t> out =
+        bench::BareJpegEncode(kWidth, kHeight, kJpegQuality, [&](int y) { return picture.ScanLine(y); });
+    benchmark::DoNotOptimize(out.data());
   }
   SetBytes(state);
 }
@@ -143,23 +125,7 @@ void BM_JpegRead_Libjpeg(benchmark::State& state) {
     // The same kind of bitmap the wrapper fills, so that both pay the same for fresh memory.
     TDib bitmap;
     if (!bitmap.SetSize(kWidth, kHeight)) std::abort();
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&cinfo);
-    JSAMPROW rows[16];
-    while (cinfo.output_scanline < cinfo.output_height) {
-      const int first = static_cast<int>(cinfo.output_scanline);
-      const int n = std::min(cinfo.rec_outbuf_height, kHeight - first);
-      for (int i = 0; i < n; ++i) rows[i] = bitmap.ScanLine(first + i);
-      jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    bench::BareJpegDecode(file, kHeight, [&](int y) { return bitmap.ScanLine(y); });
     benchmark::DoNotOptimize(bitmap.Rows());
   }
   SetBytes(state);

@@ -87,6 +87,9 @@ constexpr const char* kHelp =
 
 using TSettings = std::vector<std::pair<std::string, std::string>>;
 
+// Back to the start of a terminal's line, the line cleared.
+constexpr const char* kLineStart = "\r\x1b[K";
+
 int Usage(const std::string& message) {
   std::cerr << "korvane-cli: " << message << "\nTry 'korvane-cli --help'.\n";
   return kUsageError;
@@ -165,7 +168,7 @@ class TTerminalProgress final : public IProgress {
   void SetStep(std::string step) { step_ = std::move(step); }
   // Ends the line, when one was drawn.
   void End(bool ok) const {
-    if (shown_) std::cerr << "\r" << label_ << (ok ? ": done" : ": failed") << std::string(24, ' ') << "\n";
+    if (shown_) std::cerr << kLineStart << label_ << (ok ? ": done" : ": failed") << "\n";
   }
   bool ReportProgress(int row, int rows) override {
     const auto now = std::chrono::steady_clock::now();
@@ -173,7 +176,7 @@ class TTerminalProgress final : public IProgress {
     last_ = now;
     shown_ = true;
     const int percent = rows > 0 ? static_cast<int>(100LL * row / rows) : 100;
-    std::cerr << "\r" << label_ << ": " << step_ << " " << percent << " %   " << std::flush;
+    std::cerr << kLineStart << label_ << ": " << step_ << " " << percent << " %" << std::flush;
     return false;
   }
 
@@ -282,10 +285,10 @@ int Batch(const std::vector<std::string>& inputs, const std::filesystem::path& d
           const int n = ++done;
           if (!failure.empty()) {
             ++failed;
-            std::cerr << (terminal ? "\r" : "") << "korvane-cli: " << failure << "\n";
+            std::cerr << (terminal ? kLineStart : "") << "korvane-cli: " << failure << "\n";
           }
           if (terminal)
-            std::cerr << "\r[" << n << "/" << count << "] " << out.string()
+            std::cerr << kLineStart << "[" << n << "/" << count << "] " << out.string()
                       << (n == count ? "\n" : "") << std::flush;
         }
       },
