@@ -97,8 +97,18 @@ bool ApplyShape(TStroke& stroke, int code, int x, int y, const TShapeColours& co
       // A click fills: the press point is the seed wherever the release happens.
       FloodFillShape(stroke, px, py, colours.FillTolerance);
       break;
+    case ovTextStamp: {
+      // The stamp's box is the piece held by its centre at the release; the stroke's renderer
+      // draws it where the overlay last showed it, a move away at most.
+      const TDib& piece = doc.PieceBitmap();
+      stroke.StrokeX1 = x - piece.Width() / 2;
+      stroke.StrokeY1 = y - piece.Height() / 2;
+      stroke.StrokeX2 = stroke.StrokeX1 + piece.Width();
+      stroke.StrokeY2 = stroke.StrokeY1 + piece.Height();
+      Stamp(stroke, StampTextPiece, colour);
+      break;
+    }
     default:
-      // The text piece comes with the text tool.
       break;
   }
   return false;

@@ -24,8 +24,8 @@ struct TShapeColours {
 };
 
 // Applies the shape of `code` from the press point to (x, y). Returns true when the user stopped
-// "Apply on Contour" (the rows it finished stay painted). Free hand (22) and the text piece (6)
-// apply nothing here.
+// "Apply on Contour" (the rows it finished stay painted). Free hand (22) applies nothing here;
+// the text piece (6) is stamped through the stroke's Piece renderer.
 bool ApplyShape(TStroke& stroke, int code, int x, int y, const TShapeColours& colours,
                 IProgress& progress);
 
