@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "base/Param.h"
+#include "base/TextConvert.h"
 
 // A checkable one looks like a speed button: flat until pressed.
 inline QToolButton* PanelButton(QWidget* parent, const char* name, const QString& caption,
@@ -59,4 +60,13 @@ inline QSpinBox* ParamSpin(QWidget* parent, const korvane::TParamDecl& decl, con
     edit->setMaxLength(static_cast<int>(width));
   }
   return spin;
+}
+
+// What an up-down's edit field says, clamped to the declared range; text that is not a number
+// gives the declared default.
+inline int ParamFieldValue(const QSpinBox* spin, const korvane::TParamDecl& decl) {
+  const QLineEdit* edit = spin->findChild<QLineEdit*>();
+  const int value =
+      edit ? korvane::TextToInt(edit->text().toStdString(), decl.Default) : spin->value();
+  return decl.Clamp(value);
 }
