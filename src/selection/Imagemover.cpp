@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "app/Document.h"
 #include "app/EditorState.h"
@@ -112,6 +113,15 @@ const TCubicTable& Cubic() {
 }
 
 std::uint8_t Clamp8(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// The alpha after the transparency (percent).
+std::array<std::uint8_t, 256> WeakenTable(int transparency) {
+  std::array<std::uint8_t, 256> t{};
+  for (int a = 0; a < 256; ++a)
+    t[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>((100 - transparency) * a / 100);
+  return t;
+}
+
 
 // Everything a render reads, fixed for the whole box.
 struct TRender {
@@ -264,10 +274,7 @@ struct TRender {
 void Render(TDocument& doc, const TMoverState& s, const TStampBox& box, bool cubic,
             bool writeMarking) {
   if (box.Empty()) return;
-  TRender r{&s, &doc, MapOf(s), cubic, writeMarking, {}};
-  for (int a = 0; a < 256; ++a)
-    r.weaken[static_cast<std::size_t>(a)] =
-        static_cast<std::uint8_t>((100 - s.Transparency) * a / 100);
+  const TRender r{&s, &doc, MapOf(s), cubic, writeMarking, WeakenTable(s.Transparency)};
   ParallelBands(box.RowTo - box.RowFrom, [&](int from, int to) {
     r.Rows(box, box.RowFrom + from, box.RowFrom + to);
   });
@@ -288,6 +295,103 @@ void CopyCleanToWork(TDocument& doc, const TStampBox& box) {
 
 void ClearPlanes(TDocument& doc, const TStampBox& box) {
   if (!box.Empty()) ClearStrokePlanes(doc.MaskBitmap(), box);
+}
+
+// A pasted picture's alpha in byte 0: `mask`'s (when it fits) or opaque, and with `bct` pixels
+// within `tolerance` of `back` transparent in proportion to their distance.
+TStatus PasteAlpha(const TDib& picture, const TDib* mask, bool bct, int tolerance,
+                   const TColorRecord& back, TDib& alpha) {
+  if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
+    mask = nullptr;
+  const int w = picture.Width(), h = picture.Height();
+  if (TStatus st = alpha.SetSize(w, h); !st) return st;
+  tolerance = std::max(tolerance, 1);
+  ParallelBands(h, [&](int from, int to) {
+    for (int r = from; r < to; ++r) {
+      const std::uint8_t* p = picture.Row(r);
+      const std::uint8_t* m = mask ? mask->Row(r) : nullptr;
+      std::uint8_t* a = alpha.Row(r);
+      for (int c = 0; c < w; ++c) {
+        int v = m ? m[3 * c] : 255;
+        if (bct) {
+          int d = 0;
+          for (int k = 0; k < 3; ++k)
+            d = std::max(d, std::abs(p[3 * c + k] - back.PixelBytes[static_cast<std::size_t>(k)]));
+          if (d <= tolerance) v = v * (d * 255 / tolerance) / 255;
+        }
+        a[3 * c] = static_cast<std::uint8_t>(v);
+      }
+    }
+  });
+  return TStatus::Ok();
+}
+
+// `row(R)` for every memory row of `box`, in bands over the cores.
+template <class F>
+void BoxRows(const TStampBox& box, const F& row) {
+  if (box.Empty()) return;
+  ParallelBands(box.RowTo - box.RowFrom, [&](int from, int to) {
+    for (int R = box.RowFrom + from; R < box.RowFrom + to; ++R) row(R);
+  });
+}
+
+// `count` pixels of one colour.
+void FillPixels(std::uint8_t* p, int count, const TColorRecord& c) {
+  for (int x = 0; x < count; ++x, p += 3) {
+    p[0] = c.PixelBytes[0];
+    p[1] = c.PixelBytes[1];
+    p[2] = c.PixelBytes[2];
+  }
+}
+
+// The buffer ready for a copy of (w, h): kept when it has that size already (no new pages to
+// touch), else made aside and swapped in.
+TStatus PrepareBuffer(TMoverState& s, int w, int h) {
+  const auto fits = [w, h](const TDib& b) { return b.Width() == w && b.Height() == h; };
+  if (fits(s.BufferImage) && fits(s.BufferMask)) return TStatus::Ok();
+  TDib image, mask;
+  if (TStatus st = image.SetSize(w, h); !st) return st;
+  if (TStatus st = mask.SetSize(w, h); !st) return st;
+  s.BufferImage = std::move(image);
+  s.BufferMask = std::move(mask);
+  return TStatus::Ok();
+}
+
+// One memory row of the box into the buffer: the pixels, and the mask pixels whose byte 0 is
+// the strength (the other planes ride along unread).
+void CopyRowToBuffer(const TDocument& doc, const TMarkedArea& area, TMoverState& s, int R) {
+  const TStampBox& b = area.Box;
+  const std::size_t bytes = static_cast<std::size_t>(3) * (b.ColTo - b.ColFrom);
+  const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(R) * doc.RowStride() + 3 * b.ColFrom;
+  std::memcpy(s.BufferImage.Row(R - b.RowFrom), doc.CleanPixels() + at, bytes);
+  if (area.Selection)
+    std::memset(s.BufferMask.Row(R - b.RowFrom), 255, bytes);
+  else
+    std::memcpy(s.BufferMask.Row(R - b.RowFrom), doc.MaskPixels() + at, bytes);
+}
+
+// `picture` as the whole document: tried at its size before the undo copy is taken, so that a
+// size the memory cannot hold changes nothing.
+TStatus InstallPicture(TDocument& doc, const TDib& picture) {
+  const int w = picture.Width(), h = picture.Height();
+  {
+    TDib work, clean, mask;
+    for (TDib* b : {&work, &clean, &mask})
+      if (TStatus st = b->SetSize(w, h); !st) return st;
+  }
+  if (!doc.SaveUndo()) return TStatus::Error(kUndoNoMemory);
+  if (TStatus st = doc.ResizeDocument(w, h, true); !st) return st;
+  DrawBitmap(picture, doc.WorkBitmap());
+  doc.CommitWork();
+  return TStatus::Ok();
+}
+
+// The undo step of a command that changes only `b`: with the history it keeps just the box's
+// tiles, so that a small box costs in proportion; with one level it is the whole undo copy.
+bool BeginBoxStep(TDocument& doc, const TStampBox& b) {
+  if (!doc.BeginStep()) return false;
+  doc.PreserveClean(TRectI{b.ColFrom, b.RowFrom, b.ColTo - b.ColFrom, b.RowTo - b.RowFrom});
+  return true;
 }
 
 void DropPiece(TMoverState& s) {
@@ -415,30 +519,11 @@ bool BeginPieceDrag(TDocument& doc, TMoverState& s, int x, int y, bool opaque) {
 
 bool BeginPaste(TDocument& doc, TMoverState& s, int x, int y, const TDib& picture,
                 const TDib* mask, bool bct, int tolerance, const TColorRecord& back) {
-  if (!doc.HasDocument() || picture.Empty() || picture.Width() < 1 || picture.Height() < 1)
-    return false;
-  if (picture.BitsPerPixel() != 24) return false;
-  if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
-    mask = nullptr;
+  if (!doc.HasDocument() || picture.Empty() || picture.BitsPerPixel() != 24) return false;
   const int w = picture.Width(), h = picture.Height();
   TDib image, alpha;
-  if (!image.Assign(picture) || !alpha.SetSize(w, h)) return false;
-  tolerance = std::max(tolerance, 1);
-  for (int r = 0; r < h; ++r) {
-    const std::uint8_t* p = image.Row(r);
-    const std::uint8_t* m = mask ? mask->Row(r) : nullptr;
-    std::uint8_t* a = alpha.Row(r);
-    for (int c = 0; c < w; ++c) {
-      int v = m ? m[3 * c] : 255;
-      if (bct) {
-        int d = 0;
-        for (int k = 0; k < 3; ++k)
-          d = std::max(d, std::abs(p[3 * c + k] - back.PixelBytes[static_cast<std::size_t>(k)]));
-        if (d <= tolerance) v = v * (d * 255 / tolerance) / 255;
-      }
-      a[3 * c] = static_cast<std::uint8_t>(v);
-    }
-  }
+  if (!image.Assign(picture) || !PasteAlpha(image, mask, bct, tolerance, back, alpha))
+    return false;
   doc.RestoreWork();
   if (!doc.SaveUndo()) return false;
   s.PieceImage = std::move(image);
@@ -513,6 +598,196 @@ void ShowMarking(TDocument& doc, const TStampBox& box) {
       for (int k = 0; k < 3; ++k) work[3 * X + k] ^= a;
     }
   }
+}
+
+TMarkedArea CommandArea(const TDocument& doc, const TMoverState& state,
+                        const TStampBox* selection) {
+  TMarkedArea area;
+  area.Selection = selection != nullptr;
+  area.Box = Intersect(selection ? *selection : state.StrokeBox, doc.ImageWidth(),
+                       doc.ImageHeight());
+  return area;
+}
+
+TStatus Flatten(const TDib& picture, const TDib* mask, const TColorRecord& back, TDib& out) {
+  if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
+    mask = nullptr;
+  const int w = picture.Width(), h = picture.Height();
+  TDib result;
+  if (TStatus st = result.SetSize(w, h); !st) return st;
+  ParallelBands(h, [&](int from, int to) {
+    for (int r = from; r < to; ++r) {
+      const std::uint8_t* p = picture.Row(r);
+      std::uint8_t* o = result.Row(r);
+      if (!mask) {
+        std::memcpy(o, p, static_cast<std::size_t>(3) * w);
+        continue;
+      }
+      const std::uint8_t* m = mask->Row(r);
+      for (int c = 0; c < 3 * w; c += 3)
+        for (int k = 0; k < 3; ++k)
+          o[c + k] = OverByte(p[c + k], back.PixelBytes[static_cast<std::size_t>(k)], m[c]);
+    }
+  });
+  out = std::move(result);
+  return TStatus::Ok();
+}
+
+TStatus CopyMarked(const TDocument& doc, const TMarkedArea& area, const TColorRecord& back,
+                   TDib& picture) {
+  const TStampBox& b = area.Box;
+  if (!doc.HasDocument() || b.Empty()) return TStatus::Error("Nothing is marked");
+  const int w = b.ColTo - b.ColFrom;
+  TDib out;
+  if (TStatus st = out.SetSize(w, b.RowTo - b.RowFrom); !st) return st;
+  const int stride = doc.RowStride();
+  BoxRows(b, [&](int R) {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(R) * stride + 3 * b.ColFrom;
+    const std::uint8_t* c = doc.CleanPixels() + at;
+    const std::uint8_t* m = doc.MaskPixels() + at;
+    std::uint8_t* o = out.Row(R - b.RowFrom);
+    if (area.Selection) {
+      std::memcpy(o, c, static_cast<std::size_t>(3) * w);
+      return;
+    }
+    for (int x = 0; x < 3 * w; x += 3)
+      for (int k = 0; k < 3; ++k)
+        o[x + k] = OverByte(c[x + k], back.PixelBytes[static_cast<std::size_t>(k)],
+                            m[x + AppliedPlane]);
+  });
+  picture = std::move(out);
+  return TStatus::Ok();
+}
+
+TStatus CopyToBuffer(const TDocument& doc, const TMarkedArea& area, TMoverState& state) {
+  const TStampBox& b = area.Box;
+  if (!doc.HasDocument() || b.Empty()) return TStatus::Error("Nothing is marked");
+  if (TStatus st = PrepareBuffer(state, b.ColTo - b.ColFrom, b.RowTo - b.RowFrom); !st) return st;
+  BoxRows(b, [&](int R) { CopyRowToBuffer(doc, area, state, R); });
+  return TStatus::Ok();
+}
+
+bool ClearMarked(TDocument& doc, const TMarkedArea& area, const TColorRecord& back,
+                 TMoverState* toBuffer) {
+  const TStampBox& b = area.Box;
+  if (!doc.HasDocument() || b.Empty()) return false;
+  if (toBuffer && !PrepareBuffer(*toBuffer, b.ColTo - b.ColFrom, b.RowTo - b.RowFrom))
+    return false;
+  if (!BeginBoxStep(doc, b)) return false;
+  const int w = b.ColTo - b.ColFrom, stride = doc.RowStride();
+  BoxRows(b, [&](int R) {
+    if (toBuffer) CopyRowToBuffer(doc, area, *toBuffer, R);
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(R) * stride + 3 * b.ColFrom;
+    std::uint8_t* c = doc.CleanPixels() + at;
+    std::uint8_t* wk = doc.WorkPixels() + at;
+    const std::uint8_t* m = doc.MaskPixels() + at;
+    if (area.Selection) {
+      FillPixels(c, w, back);
+      std::memcpy(wk, c, static_cast<std::size_t>(3) * w);
+      return;
+    }
+    for (int x = 0; x < 3 * w; x += 3) {
+      const std::uint8_t a = m[x + AppliedPlane];
+      for (int k = 0; k < 3; ++k) {
+        const std::uint8_t v =
+            a == 0 ? c[x + k] : OverByte(back.PixelBytes[static_cast<std::size_t>(k)], c[x + k], a);
+        c[x + k] = v;
+        wk[x + k] = v;
+      }
+    }
+  });
+  return true;
+}
+
+bool ClearOutside(TDocument& doc, const TMarkedArea& area, const TColorRecord& back) {
+  const TStampBox& b = area.Box;
+  if (!doc.HasDocument() || b.Empty()) return false;
+  if (!doc.SaveUndo()) return false;
+  const int width = doc.ImageWidth(), stride = doc.RowStride();
+  const std::size_t rowBytes = static_cast<std::size_t>(3) * width;
+  std::vector<std::uint8_t> backRow(rowBytes);
+  FillPixels(backRow.data(), width, back);
+  ParallelBands(doc.ImageHeight(), [&](int from, int to) {
+    for (int R = from; R < to; ++R) {
+      std::uint8_t* c = doc.CleanPixels() + static_cast<std::ptrdiff_t>(R) * stride;
+      std::uint8_t* wk = doc.WorkPixels() + static_cast<std::ptrdiff_t>(R) * stride;
+      const std::uint8_t* m = doc.MaskPixels() + static_cast<std::ptrdiff_t>(R) * stride;
+      if (R < b.RowFrom || R >= b.RowTo) {
+        std::memcpy(c, backRow.data(), rowBytes);
+        std::memcpy(wk, backRow.data(), rowBytes);
+        continue;
+      }
+      std::memcpy(c, backRow.data(), static_cast<std::size_t>(3) * b.ColFrom);
+      std::memcpy(c + 3 * b.ColTo, backRow.data(), static_cast<std::size_t>(3) * (width - b.ColTo));
+      if (!area.Selection)
+        for (int x = 3 * b.ColFrom; x < 3 * b.ColTo; x += 3)
+          for (int k = 0; k < 3; ++k)
+            c[x + k] = OverByte(c[x + k], back.PixelBytes[static_cast<std::size_t>(k)],
+                                m[x + AppliedPlane]);
+      std::memcpy(wk, c, rowBytes);
+    }
+  });
+  if (!area.Selection) ShowMarking(doc, b);
+  return true;
+}
+
+bool PasteIntoSuperSamples(int w, int h, int w0, int h0) { return w < w0 && h < h0; }
+
+bool PasteInto(TDocument& doc, const TMarkedArea& area, const TDib& picture, const TDib* mask,
+               int transparency, bool bct, int tolerance, const TColorRecord& back) {
+  const TStampBox& b = area.Box;
+  if (!doc.HasDocument() || b.Empty() || picture.Empty() || picture.BitsPerPixel() != 24)
+    return false;
+  if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
+    mask = nullptr;
+  const int w = b.ColTo - b.ColFrom, h = b.RowTo - b.RowFrom;
+  const int w0 = picture.Width(), h0 = picture.Height();
+  const int inter = PasteIntoSuperSamples(w, h, w0, h0) ? IPL_INTER_SUPER : IPL_INTER_CUBIC;
+  // The layer only reads its sources.
+  const auto stretch = [&](const TDib& from, TDib& to) {
+    if (!to.SetSize(w, h)) return false;
+    TIplHeader src = CreateImageHeader(w0, h0, const_cast<std::uint8_t*>(from.Rows()));
+    TIplHeader dst = CreateImageHeader(w, h, to.Rows());
+    if (!src || !dst) return false;
+    iplResize(src.get(), dst.get(), w, w0, h, h0, inter);
+    return iplGetErrStatus() == IPL_StsOk;
+  };
+  TDib piece, pieceMask, alpha;
+  if (!stretch(picture, piece)) return false;
+  if (mask && !stretch(*mask, pieceMask)) return false;
+  if (!PasteAlpha(piece, mask ? &pieceMask : nullptr, bct, tolerance, back, alpha)) return false;
+  if (!BeginBoxStep(doc, b)) return false;
+  const auto weaken = WeakenTable(transparency);
+  const int stride = doc.RowStride();
+  BoxRows(b, [&](int R) {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(R) * stride + 3 * b.ColFrom;
+    std::uint8_t* c = doc.CleanPixels() + at;
+    std::uint8_t* wk = doc.WorkPixels() + at;
+    const std::uint8_t* p = piece.Row(R - b.RowFrom);
+    const std::uint8_t* m = alpha.Row(R - b.RowFrom);
+    for (int x = 0; x < 3 * w; x += 3) {
+      const std::uint8_t a = weaken[m[x]];
+      for (int k = 0; k < 3; ++k) {
+        c[x + k] = OverByte(p[x + k], c[x + k], a);
+        wk[x + k] = c[x + k];
+      }
+    }
+  });
+  return true;
+}
+
+TStatus CropToMarked(TDocument& doc, const TMarkedArea& area, const TColorRecord& back) {
+  TDib picture;
+  if (TStatus st = CopyMarked(doc, area, back, picture); !st) return st;
+  return InstallPicture(doc, picture);
+}
+
+TStatus ReplaceWithPicture(TDocument& doc, const TDib& picture, const TDib* mask,
+                           const TColorRecord& back) {
+  if (!doc.HasDocument() || picture.Empty()) return TStatus::Error("Nothing to paste");
+  TDib flat;
+  if (TStatus st = Flatten(picture, mask, back, flat); !st) return st;
+  return InstallPicture(doc, flat);
 }
 
 }  // namespace korvane

@@ -19,6 +19,7 @@
 #include "base/Dib.h"
 #include "base/Geometry.h"
 #include "base/Param.h"
+#include "base/Status.h"
 #include "colour/Writeback.h"
 #include "paint/Stroke.h"
 
@@ -121,5 +122,47 @@ TStampBox RenderPiece(TDocument& doc, const TMoverState& state, bool cubic);
 
 // The box the piece covers now, unclamped (columns and memory rows, half-open).
 TStampBox PieceTargetBox(const TMoverState& state);
+
+// The selection commands. They work only on the marked area's box, in row bands, and write
+// CleanBitmap and WorkBitmap alike (no write-back: transparency, channels and limits do not
+// apply). The area is a rectangle selection, marked fully, or the marking in AppliedPlane.
+struct TMarkedArea {
+  TStampBox Box;  // inside the image; empty: nothing marked, the commands do nothing
+  bool Selection = false;
+};
+// A selection's box when there is one (`selection` non-null), else StrokeBox with its marking.
+TMarkedArea CommandArea(const TDocument& doc, const TMoverState& state,
+                        const TStampBox* selection);
+
+// Copy for the clipboard: a picture of the box's size, the marked pixels mixed by their strength
+// over `back`, so that unmarked ones show the background colour.
+TStatus CopyMarked(const TDocument& doc, const TMarkedArea& area, const TColorRecord& back,
+                   TDib& picture);
+// Copy into the buffer: the box's pixels and, in byte 0 of BufferMask, their strengths (255
+// with a selection). The old buffer is replaced only when the new one could be made.
+TStatus CopyToBuffer(const TDocument& doc, const TMarkedArea& area, TMoverState& state);
+// Clear: marked pixels give way to `back` by their strength, as one undo step. With `toBuffer`
+// (Cut into the buffer) the copy is taken in the same pass. False, with nothing changed, for
+// an empty area or when the undo copy cannot be made.
+bool ClearMarked(TDocument& doc, const TMarkedArea& area, const TColorRecord& back,
+                 TMoverState* toBuffer = nullptr);
+// Clear out: everything but the marked pixels gives way to `back`, as one undo step.
+bool ClearOutside(TDocument& doc, const TMarkedArea& area, const TColorRecord& back);
+// Paste into: `picture` (with `mask`, alpha in byte 0, or opaque) stretched into the box, super-
+// sampled when the box is smaller both ways and cubic otherwise, weakened by `transparency`
+// percent and, with `bct`, transparent near `back` as in BeginPaste; one undo step.
+bool PasteInto(TDocument& doc, const TMarkedArea& area, const TDib& picture, const TDib* mask,
+               int transparency, bool bct, int tolerance, const TColorRecord& back);
+// Whether Paste into super-samples a source of (w0, h0) into a box of (w, h).
+bool PasteIntoSuperSamples(int w, int h, int w0, int h0);
+// Crop: the marked area, unmarked pixels in `back`, becomes the whole picture; one undo step.
+// A size the document cannot take is refused with its reason and changes nothing.
+TStatus CropToMarked(TDocument& doc, const TMarkedArea& area, const TColorRecord& back);
+// Paste new into an open document: the picture (mixed by `mask` over `back` when given) becomes
+// the whole picture at its own size; one undo step, refused like Crop.
+TStatus ReplaceWithPicture(TDocument& doc, const TDib& picture, const TDib* mask,
+                           const TColorRecord& back);
+// `picture` mixed by `mask` (byte 0) over `back`, or a plain copy without a mask.
+TStatus Flatten(const TDib& picture, const TDib* mask, const TColorRecord& back, TDib& out);
 
 }  // namespace korvane
