@@ -83,11 +83,6 @@ TOperation Row(std::string name, const char* tool, std::vector<TOperationParam> 
   return op;
 }
 
-TApplyOutcome ApplyRecord3x3(TDocument& doc, const TEditorState& editor, TFilterRecord record,
-                             IProgress& progress) {
-  return ApplyFilter3x3(doc, editor, record, progress);
-}
-
 void AddFilters3x3(std::vector<TOperation>& table) {
   const auto presets = Predefined3x3();
   for (int i = 0; i < kPredefined3x3Count; ++i)
@@ -98,7 +93,7 @@ void AddFilters3x3(std::vector<TOperation>& table) {
                           TFilterRecord record;
                           LoadPredefined3x3(record, i);
                           record.Wrap = static_cast<std::uint8_t>(a("Wrap"));
-                          return ApplyRecord3x3(doc, editor, record, progress);
+                          return ApplyFilter3x3(doc, editor, record, progress);
                         }));
 }
 
@@ -182,8 +177,7 @@ void AddColourTools(std::vector<TOperation>& table) {
   table.push_back(Row(
       "Adjust", "Adjust RGB",
       {Number("Mode", kAdjustModeParam,
-              Numbered(std::array{"brightness", "colour stretch", "maximum", "medium", "minimum"},
-                       AdjustBrightness)),
+              Numbered(kAdjustModeCaptions, AdjustBrightness)),
        Number("FromMax", kAdjustFromMax, "1: percent of 255, 0: of the channel's own value"),
        Number("Red", kAdjustPercent, "percent"), Number("Green", kAdjustPercent, "percent"),
        Number("Blue", kAdjustPercent, "percent")},
@@ -211,11 +205,7 @@ void AddColourTools(std::vector<TOperation>& table) {
   table.push_back(Row(
       "Exchange", "Colors",
       {Number("Code", kExchangeCodeParam,
-              Numbered(std::array{"Red-Green", "Green-Blue", "Blue-Red", "Max RG", "Max GB",
-                                  "Max BR", "Max RGB", "Min RG", "Min GB", "Min BR", "Min RGB",
-                                  "MinMax", "Circular", "Foreground", "Background",
-                                  "Cast colors", "Threshold"},
-                       ExchangeRedGreen)),
+              Numbered(kExchangeCaptions, ExchangeRedGreen)),
        Colour("CastColor", kExchangeCastStart, "the colour \"Cast colors\" uses")},
       [](TDocument& doc, const TEditorState& editor, const TArgs& a, IProgress& progress) {
         return ApplyExchange(doc, editor,
@@ -246,11 +236,8 @@ void AddColourTools(std::vector<TOperation>& table) {
   table.push_back(Row(
       "Histogram", "Histogram",
       {Number("Mode", kHistoModeParam,
-              Numbered(std::array{"Eq. luminance", "Eq. channels", "Eq. average", "Low +",
-                                  "High +", "Logarithm", "Low+ High-", "Low- High+",
-                                  "Stretch middle", "Stretch lo/hi", "Group colors",
-                                  "User defined (the editor's curve; a .LUT file gives one)"},
-                       HistoEqLum)),
+              Numbered(kHistoModeCaptions, HistoEqLum) +
+                  " (the editor's curve; a .LUT file gives its own)"),
        Number("Grouping", kHistoGroupParam, "the grouping interval of \"Group colors\"")},
       [](TDocument& doc, const TEditorState& editor, const TArgs& a, IProgress& progress) {
         return ApplyHistogram(doc, editor, THistoParams{a("Mode"), a("Grouping")}, editor.LutTable,
@@ -340,7 +327,7 @@ std::optional<TOperation> UserFileOperation(const std::filesystem::path& file, s
     return Row(file.string(), "3x3 filter, user defined", {},
                [record](TDocument& doc, const TEditorState& editor, const TArgs&,
                         IProgress& progress) {
-                 return ApplyRecord3x3(doc, editor, record, progress);
+                 return ApplyFilter3x3(doc, editor, record, progress);
                });
   return Row(file.string(), "7x7 convolution, user defined", {},
              [record](TDocument& doc, const TEditorState& editor, const TArgs&,

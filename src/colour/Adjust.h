@@ -26,6 +26,9 @@ enum TAdjustMode : int {
 };
 inline constexpr TParamDecl kAdjustModeParam{nullptr, "Mode", AdjustBrightness, AdjustMinimum,
                                              AdjustBrightness};
+// The mode buttons' captions, by mode from AdjustBrightness on.
+inline constexpr std::array<const char*, 5> kAdjustModeCaptions = {
+    "Brightness", "ColorStretch", "Maximum", "Medium", "Minimum"};
 // Each channel's slider.
 inline constexpr TParamDecl kAdjustPercent{nullptr, "Percent", -100, 100, 0};
 inline constexpr int kAdjustPageStep = 20;

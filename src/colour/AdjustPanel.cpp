@@ -19,13 +19,14 @@ TAdjustPanel::TAdjustPanel(IToolHost& host, QFrame* pan) : TToolPanel(host, pan)
   modes_ = new QButtonGroup(this);
   auto* modeColumn = new QVBoxLayout;
   modeColumn->setSpacing(0);
-  const std::pair<QToolButton**, std::pair<const char*, const char*>> modes[] = {
-      {&AdjBri, {"AdjBri", "Brightness"}},  {&AdjCos, {"AdjCos", "ColorStretch"}},
-      {&AdjMax, {"AdjMax", "Maximum"}},     {&AdjMid, {"AdjMid", "Medium"}},
-      {&AdjMin, {"AdjMin", "Minimum"}}};
+  const std::pair<QToolButton**, const char*> modes[] = {
+      {&AdjBri, "AdjBri"}, {&AdjCos, "AdjCos"}, {&AdjMax, "AdjMax"}, {&AdjMid, "AdjMid"},
+      {&AdjMin, "AdjMin"}};
   int id = korvane::kAdjustModeParam.Min;
-  for (const auto& [button, text] : modes) {
-    *button = PanelButton(pan, text.first, text.second, true);
+  for (const auto& [button, name] : modes) {
+    *button = PanelButton(pan, name,
+                          korvane::kAdjustModeCaptions[static_cast<std::size_t>(id - korvane::AdjustBrightness)],
+                          true);
     modes_->addButton(*button, id++);
     modeColumn->addWidget(*button);
   }

@@ -39,6 +39,12 @@ enum TExchangeCode : int {
   ExchangeThreshold = 17,
   ExchangeReduction = 101,
 };
+// The code buttons' captions, by code from ExchangeRedGreen on, and Reduction's.
+inline constexpr std::array<const char*, 17> kExchangeCaptions = {
+    "Red-Green", "Green-Blue", "Blue-Red", "Max RG",     "Max GB",     "Max BR",
+    "Max RGB",   "Min RG",     "Min GB",   "Min BR",     "Min RGB",    "MinMax",
+    "Circular",  "Foreground", "Background", "Cast colors", "Threshold"};
+inline constexpr const char* kExchangeReductionCaption = "Reduction";
 // The per-pixel codes; Reduction works on the whole picture only.
 inline constexpr TParamDecl kExchangeCodeParam{nullptr, "Code", ExchangeRedGreen,
                                                ExchangeThreshold, ExchangeRedGreen};

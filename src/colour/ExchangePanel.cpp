@@ -37,35 +37,37 @@ TExchangePanel::TExchangePanel(IToolHost& host, QFrame* pan) : TToolPanel(host, 
   struct Code {
     QToolButton** button;
     const char* name;
-    const char* caption;
     int code;
   };
   using namespace korvane;
   const Code codes[] = {
-      {&ExchRG, "ExchRG", "Red-Green", ExchangeRedGreen},
-      {&ExchGB, "ExchGB", "Green-Blue", ExchangeGreenBlue},
-      {&ExchBR, "ExchBR", "Blue-Red", ExchangeBlueRed},
-      {&ExchRGMax, "ExchRGMax", "Max RG", ExchangeMaxRedGreen},
-      {&ExchGBMax, "ExchGBMax", "Max GB", ExchangeMaxGreenBlue},
-      {&ExchBRMax, "ExchBRMax", "Max BR", ExchangeMaxBlueRed},
-      {&ExchRGBMax, "ExchRGBMax", "Max RGB", ExchangeMaxAll},
-      {&ExchRGMin, "ExchRGMin", "Min RG", ExchangeMinRedGreen},
-      {&ExchGBMin, "ExchGBMin", "Min GB", ExchangeMinGreenBlue},
-      {&ExchBRMin, "ExchBRMin", "Min BR", ExchangeMinBlueRed},
-      {&ExchRGBMin, "ExchRGBMin", "Min RGB", ExchangeMinAll},
-      {&ExchMinMax, "ExchMinMax", "MinMax", ExchangeMinMax},
-      {&ExchRound, "ExchRound", "Circular", ExchangeCircular},
-      {&ExchForg, "ExchForg", "Foreground", ExchangeForeground},
-      {&ExchBack, "ExchBack", "Background", ExchangeBackground},
-      {&ExchCast, "ExchCast", "Cast colors", ExchangeCast},
-      {&ExchTresh, "ExchTresh", "Threshold", ExchangeThreshold},
-      {&ExchReduct, "ExchReduct", "Reduction", ExchangeReduction},
+      {&ExchRG, "ExchRG", ExchangeRedGreen},
+      {&ExchGB, "ExchGB", ExchangeGreenBlue},
+      {&ExchBR, "ExchBR", ExchangeBlueRed},
+      {&ExchRGMax, "ExchRGMax", ExchangeMaxRedGreen},
+      {&ExchGBMax, "ExchGBMax", ExchangeMaxGreenBlue},
+      {&ExchBRMax, "ExchBRMax", ExchangeMaxBlueRed},
+      {&ExchRGBMax, "ExchRGBMax", ExchangeMaxAll},
+      {&ExchRGMin, "ExchRGMin", ExchangeMinRedGreen},
+      {&ExchGBMin, "ExchGBMin", ExchangeMinGreenBlue},
+      {&ExchBRMin, "ExchBRMin", ExchangeMinBlueRed},
+      {&ExchRGBMin, "ExchRGBMin", ExchangeMinAll},
+      {&ExchMinMax, "ExchMinMax", ExchangeMinMax},
+      {&ExchRound, "ExchRound", ExchangeCircular},
+      {&ExchForg, "ExchForg", ExchangeForeground},
+      {&ExchBack, "ExchBack", ExchangeBackground},
+      {&ExchCast, "ExchCast", ExchangeCast},
+      {&ExchTresh, "ExchTresh", ExchangeThreshold},
+      {&ExchReduct, "ExchReduct", ExchangeReduction},
   };
   codes_ = new QButtonGroup(this);
   auto* codeColumn = new QVBoxLayout;
   codeColumn->setSpacing(0);
   for (const Code& c : codes) {
-    *c.button = PanelButton(pan, c.name, c.caption, true);
+    const char* caption = c.code == ExchangeReduction
+                              ? kExchangeReductionCaption
+                              : kExchangeCaptions[static_cast<std::size_t>(c.code - ExchangeRedGreen)];
+    *c.button = PanelButton(pan, c.name, caption, true);
     codes_->addButton(*c.button, c.code);
     codeColumn->addWidget(*c.button);
   }

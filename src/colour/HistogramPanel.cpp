@@ -18,24 +18,10 @@
 
 namespace {
 
-struct TModeButton {
-  const char* Name;
-  const char* Caption;
-};
-constexpr std::array<TModeButton, 12> kModeButtons = {{
-    {"HistoEqLum", "Eq. luminance"},
-    {"HistoEqChan", "Eq. channels"},
-    {"HistoEqAver", "Eq. average"},
-    {"HistoStrLow", "Low +"},
-    {"HistoStrHigh", "High +"},
-    {"HistoStrLog", "Logarithm"},
-    {"HistoStrLH", "Low+ High-"},
-    {"HistoStrHL", "Low- High+"},
-    {"HistoStrMed", "Stretch middle"},
-    {"HistoStrLHB", "Stretch lo/hi"},
-    {"HistoStrReduce", "Group colors"},
-    {"HistoStrUser", "User defined"},
-}};
+// The mode buttons' object names, by mode from HistoEqLum on.
+constexpr std::array<const char*, 12> kModeNames = {
+    "HistoEqLum", "HistoEqChan", "HistoEqAver", "HistoStrLow",  "HistoStrHigh",  "HistoStrLog",
+    "HistoStrLH", "HistoStrHL",  "HistoStrMed", "HistoStrLHB", "HistoStrReduce", "HistoStrUser"};
 
 constexpr int kModeTop = 4;
 constexpr int kRowStep = 21;
@@ -46,8 +32,8 @@ constexpr int kChartTop = kControlsTop + 50;
 
 THistogramPanel::THistogramPanel(IToolHost& host, QFrame* pan) : TToolPanel(host, pan) {
   modes_ = new QButtonGroup(this);
-  for (std::size_t i = 0; i < kModeButtons.size(); ++i) {
-    QToolButton* b = PanelButton(pan, kModeButtons[i].Name, kModeButtons[i].Caption, true);
+  for (std::size_t i = 0; i < kModeNames.size(); ++i) {
+    QToolButton* b = PanelButton(pan, kModeNames[i], korvane::kHistoModeCaptions[i], true);
     b->setGeometry(8 + 90 * static_cast<int>(i % 3), kModeTop + kRowStep * static_cast<int>(i / 3),
                    86, 19);
     modes_->addButton(b, static_cast<int>(i) + korvane::HistoEqLum);

@@ -58,6 +58,11 @@ enum THistoMode : int {
   HistoStrReduce = 11,
   HistoStrUser = 12,
 };
+// The mode buttons' captions, by mode from HistoEqLum on.
+inline constexpr std::array<const char*, 12> kHistoModeCaptions = {
+    "Eq. luminance", "Eq. channels",   "Eq. average",   "Low +",
+    "High +",        "Logarithm",      "Low+ High-",    "Low- High+",
+    "Stretch middle", "Stretch lo/hi", "Group colors",  "User defined"};
 inline constexpr TParamDecl kHistoModeParam{nullptr, nullptr, HistoEqLum, HistoStrUser, HistoEqLum};
 // "Grouping interval:".
 inline constexpr TParamDecl kHistoGroupParam{nullptr, nullptr, 2, 255, 2};
