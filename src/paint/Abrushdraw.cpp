@@ -87,10 +87,17 @@ void FastStamp(TAutoBrushPass& pass, const TColorRecord& colour) {
   GrowBox(pass.Touched, drawn);
 }
 
-// A circle's or rectangle's jittered strokes: the extent and G move together, accumulating.
-void JitteredStamps(TAutoBrushPass& pass) {
+// A circle's or rectangle's strokes over the box: with jitter, the box and G move together,
+// accumulating.
+void StampsOverBox(TAutoBrushPass& pass, int shape, int left, int top, int right, int bottom) {
   TStroke& s = pass.Stroke;
-  const BrushSettings& brush = s.Brush();
+  BrushSettings& brush = s.Brush();
+  s.StrokeX1 = left;
+  s.StrokeY1 = top;
+  s.StrokeX2 = right;
+  s.StrokeY2 = bottom;
+  s.StampShape = shape;
+  brush.BrushSize = 1;
   if (brush.Jitter <= 0) {
     AutoStamp(pass);
     return;
@@ -210,7 +217,8 @@ void AutoLineStep(TAutoBrushPass& pass) {
 void AutoCircleStep(TAutoBrushPass& pass) {
   TStroke& s = pass.Stroke;
   BrushSettings& brush = s.Brush();
-  if (!brush.SolidStamp) brush.FalloffStep = ComputeFalloffStep(s.StampRadius, brush.FalloffPercent);
+  if (!brush.SolidStamp)
+    brush.FalloffStep = ComputeFalloffStep(s.StampRadius, brush.FalloffPercent);
   const double vary = std::clamp(brush.SizeVary, 0.0, 1.0);
   if (vary > 0) {
     s.StampRadius = VariedSize(s.StampRadius, vary);
@@ -218,13 +226,8 @@ void AutoCircleStep(TAutoBrushPass& pass) {
       brush.FalloffStep = ComputeFalloffStep(s.StampRadius, brush.FalloffPercent);
   }
   const int reach = s.StampRadius + 2;
-  s.StrokeX1 = HoldNear(pass.Gx - reach);
-  s.StrokeY1 = HoldNear(pass.Gy - reach);
-  s.StrokeX2 = HoldNear(pass.Gx + reach);
-  s.StrokeY2 = HoldNear(pass.Gy + reach);
-  s.StampShape = StampDisc;
-  brush.BrushSize = 1;
-  JitteredStamps(pass);
+  StampsOverBox(pass, StampDisc, HoldNear(pass.Gx - reach), HoldNear(pass.Gy - reach),
+                HoldNear(pass.Gx + reach), HoldNear(pass.Gy + reach));
 }
 
 void AutoRectStep(TAutoBrushPass& pass) {
@@ -236,7 +239,8 @@ void AutoRectStep(TAutoBrushPass& pass) {
   if (top > bottom) std::swap(top, bottom);
   const auto half = [&] { return std::min(right - left, bottom - top) / 2; };
   s.StampRadius = half();
-  if (!brush.SolidStamp) brush.FalloffStep = ComputeFalloffStep(s.StampRadius, brush.FalloffPercent);
+  if (!brush.SolidStamp)
+    brush.FalloffStep = ComputeFalloffStep(s.StampRadius, brush.FalloffPercent);
   const double vary = std::clamp(brush.SizeVary, 0.0, 1.0);
   if (vary > 0) {
     const int delta = RandomMod(static_cast<int>(vary * s.StampRadius * 2));
@@ -249,13 +253,7 @@ void AutoRectStep(TAutoBrushPass& pass) {
     if (brush.RecalcFalloff && !brush.SolidStamp)
       brush.FalloffStep = ComputeFalloffStep(s.StampRadius, brush.FalloffPercent);
   }
-  s.StrokeX1 = left;
-  s.StrokeY1 = top;
-  s.StrokeX2 = right;
-  s.StrokeY2 = bottom;
-  s.StampShape = StampFilledRect;
-  brush.BrushSize = 1;
-  JitteredStamps(pass);
+  StampsOverBox(pass, StampFilledRect, left, top, right, bottom);
 }
 
 void AutoStamp(TAutoBrushPass& pass) {
@@ -281,8 +279,8 @@ void AutoStamp(TAutoBrushPass& pass) {
   if (pass.Run.Params.DrawOverPrevious) ClearStrokePlanes(doc.MaskBitmap(), s.StampBox);
 }
 
-bool RunAutoBrush(TStroke& stroke, const TEditorState& editor, const TAutoBrushRun& run,
-                  TPoint p, TPoint q, IProgress& progress) {
+bool RunAutoBrush(TStroke& stroke, const TEditorState& editor, const TAutoBrushRun& run, TPoint p,
+                  TPoint q, IProgress& progress) {
   if (!stroke.Open()) return false;
   const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
   if (std::abs(static_cast<long long>(dx)) + std::abs(static_cast<long long>(dy)) == 0)

@@ -35,9 +35,9 @@ struct TAutoBrushParams {
   int GridSize = kAutoGridSize.Default;  // grid points lie GridSize + 1 pixels apart
   int StrokeStyle = kAutoStrokeStyle.Default;
   int JitterTarget = kAutoJitterTarget.Default;
-  bool CopyBack = false;          // later strokes see what earlier ones painted
-  bool PickAtJitter = true;       // the colour under the jittered start
-  bool DrawOverPrevious = true;   // each stroke applied in full over the ones before
+  bool CopyBack = false;         // later strokes see what earlier ones painted
+  bool PickAtJitter = true;      // the colour under the jittered start
+  bool DrawOverPrevious = true;  // each stroke applied in full over the ones before
 };
 
 // The grid overlay: XOR lines on WorkBitmap every `spacing` pixels from 0. Spacing 0: not shown.
@@ -81,7 +81,7 @@ struct TAutoBrushPass {
   int Gx = 0, Gy = 0;     // the grid point, moved by jitter
   TColorRecord Colour;    // the colour under the grid point
   bool Fast = false;
-  TStampBox Touched;      // what this grid point painted, for "Watch"
+  TStampBox Touched;  // what this grid point painted, for "Watch"
 };
 
 // The step routines, one per stroke style, from the stroke's (StrokeX1, StrokeY1) = G.
@@ -95,7 +95,7 @@ void AutoStamp(TAutoBrushPass& pass);
 // pixel or stamp routine, brush and write-back). Grid rows report progress; Escape stops before
 // the next row and what was painted stays for the stroke's end to commit. Returns false for a
 // drag of zero length (nothing painted) or a stop.
-bool RunAutoBrush(TStroke& stroke, const TEditorState& editor, const TAutoBrushRun& run,
-                  TPoint p, TPoint q, IProgress& progress);
+bool RunAutoBrush(TStroke& stroke, const TEditorState& editor, const TAutoBrushRun& run, TPoint p,
+                  TPoint q, IProgress& progress);
 
 }  // namespace korvane

@@ -110,9 +110,9 @@ TEST(AutoBrush, FastPathGivesTheMaskedPixels) {
     TPoint Q;
   };
   const Case cases[] = {
-      {AutoLines, SolidBrush, 5, {27, 24}},  {AutoLines, NeonBrush, 4, {14, 29}},
-      {AutoLines, SolidBrush, 1, {12, 10}},  {AutoCircles, SolidBrush, 1, {23, 21}},
-      {AutoRects, SolidBrush, 1, {27, 16}},  {AutoRects, RandomLinesBrush, 1, {16, 27}},
+      {AutoLines, SolidBrush, 5, {27, 24}},           {AutoLines, NeonBrush, 4, {14, 29}},
+      {AutoLines, SolidBrush, 1, {12, 10}},           {AutoCircles, SolidBrush, 1, {23, 21}},
+      {AutoRects, SolidBrush, 1, {27, 16}},           {AutoRects, RandomLinesBrush, 1, {16, 27}},
       {AutoCircles, ParallelLinesBrush, 1, {22, 21}},
   };
   for (const Case& k : cases) {
