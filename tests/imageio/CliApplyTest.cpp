@@ -442,13 +442,7 @@ TEST_P(CliApplyUsage, ExitsWithTwoNamingWhatIsAllowed) {
   TempDir dir;
   TDib picture = SmallPicture();
   Save(picture, dir / "in.bmp");
-  std::vector<std::string> args;
-  for (std::string a : GetParam().args) {
-    if (a == "IN") a = (dir / "in.bmp").string();
-    if (a == "OUT") a = (dir / "out.bmp").string();
-    args.push_back(a);
-  }
-  const CliRun run = Cli(dir, args);
+  const CliRun run = Cli(dir, test::WithFiles(dir, GetParam().args));
   EXPECT_EQ(run.status, 2);
   for (const std::string& text : GetParam().says)
     EXPECT_NE(run.err.find(text), std::string::npos) << text << " not in: " << run.err;

@@ -54,4 +54,15 @@ inline CliRun Cli(const TempDir& dir, const std::vector<std::string>& args) {
   return run;
 }
 
+// The arguments with "IN" and "OUT" standing for dir/in.bmp and dir/out.bmp.
+inline std::vector<std::string> WithFiles(const TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  for (std::string a : args) {
+    if (a == "IN") a = (dir / "in.bmp").string();
+    if (a == "OUT") a = (dir / "out.bmp").string();
+    out.push_back(a);
+  }
+  return out;
+}
+
 }  // namespace korvane::test

@@ -42,13 +42,7 @@ class CliUsage : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(CliUsage, ExitsWithTwoAndSaysWhy) {
   TempDir dir;
   WritePicture(dir / "in.bmp");
-  std::vector<std::string> args;
-  for (std::string a : GetParam().args) {
-    if (a == "IN") a = (dir / "in.bmp").string();
-    if (a == "OUT") a = (dir / "out.bmp").string();
-    args.push_back(a);
-  }
-  const CliRun run = Cli(dir, args);
+  const CliRun run = Cli(dir, test::WithFiles(dir, GetParam().args));
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("korvane-cli: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
