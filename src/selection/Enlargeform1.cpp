@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
@@ -15,7 +14,6 @@
 #include <algorithm>
 
 #include "selection/GeometryForms.h"
-#include "widgets/PanelButton.h"
 
 using namespace korvane;
 
@@ -25,14 +23,9 @@ TEnlargeForm::TEnlargeForm(QWidget* parent) : QDialog(parent) {
   auto* column = new QVBoxLayout(this);
 
   column->addWidget(new QLabel("Enlarge canvas parameters:", this));
-  auto* sizes = new QGridLayout;
   UDXord = ParamSpin(this, kCanvasWidth, "UDXord", "EdXord");
   UDYord = ParamSpin(this, kCanvasHeight, "UDYord", "EdYord");
-  sizes->addWidget(new QLabel("Width:", this), 0, 0);
-  sizes->addWidget(UDXord, 0, 1);
-  sizes->addWidget(new QLabel("Height:", this), 1, 0);
-  sizes->addWidget(UDYord, 1, 1);
-  column->addLayout(sizes);
+  DialogFields(this, column, {{"Width:", UDXord}, {"Height:", UDYord}});
   Ratio = new QCheckBox("Maintain aspect ratio", this);
   Ratio->setObjectName("Ratio");
   column->addWidget(Ratio);
@@ -68,43 +61,30 @@ TEnlargeForm::TEnlargeForm(QWidget* parent) : QDialog(parent) {
   PosBR = buttons[8];
   buttons[kCanvasPosition.Default]->setChecked(true);
   column->addWidget(place);
-  auto* enlargeRow = new QHBoxLayout;
-  EnlargeBtn = new QPushButton("Enlarge Canvas", this);
-  EnlargeBtn->setObjectName("EnlargeBtn");
-  CancelBtn1 = new QPushButton("Cancel", this);
-  CancelBtn1->setObjectName("CancelBtn1");
-  enlargeRow->addWidget(EnlargeBtn);
-  enlargeRow->addWidget(CancelBtn1);
-  column->addLayout(enlargeRow);
+  const auto enlarge =
+      DialogButtonRow(this, column, {{"EnlargeBtn", "Enlarge Canvas"}, {"CancelBtn1", "Cancel"}});
+  EnlargeBtn = enlarge[0];
+  CancelBtn1 = enlarge[1];
 
   column->addWidget(new QLabel("Cut margins parameters:", this));
-  auto* margins = new QGridLayout;
   UDLeft = ParamSpin(this, kMarginLeft, "UDLeft", "EdLeft");
   UDRight = ParamSpin(this, kMarginRight, "UDRight", "EdRight");
   UDTop = ParamSpin(this, kMarginTop, "UDTop", "EdTop");
   UDBottom = ParamSpin(this, kMarginBottom, "UDBottom", "EdBottom");
-  const std::pair<const char*, QSpinBox*> marginRows[] = {{"Left margin:", UDLeft},
-                                                          {"Right margin:", UDRight},
-                                                          {"Top margin:", UDTop},
-                                                          {"Bottom margin:", UDBottom}};
-  int row = 0;
-  for (const auto& [label, spin] : marginRows) {
-    margins->addWidget(new QLabel(label, this), row, 0);
-    margins->addWidget(spin, row++, 1);
-    connect(spin, &QSpinBox::valueChanged, this, [this, spin = spin] { MarginChange(spin); });
-  }
-  column->addLayout(margins);
+  DialogFields(this, column,
+               {{"Left margin:", UDLeft},
+                {"Right margin:", UDRight},
+                {"Top margin:", UDTop},
+                {"Bottom margin:", UDBottom}});
+  for (QSpinBox* spin : {UDLeft, UDRight, UDTop, UDBottom})
+    connect(spin, &QSpinBox::valueChanged, this, [this, spin] { MarginChange(spin); });
   MarginBox = new QCheckBox("Proportional margins", this);
   MarginBox->setObjectName("MarginBox");
   column->addWidget(MarginBox);
-  auto* marginRow = new QHBoxLayout;
-  MarginBtn = new QPushButton("Cut Margins", this);
-  MarginBtn->setObjectName("MarginBtn");
-  CancelBtn2 = new QPushButton("Cancel", this);
-  CancelBtn2->setObjectName("CancelBtn2");
-  marginRow->addWidget(MarginBtn);
-  marginRow->addWidget(CancelBtn2);
-  column->addLayout(marginRow);
+  const auto cut =
+      DialogButtonRow(this, column, {{"MarginBtn", "Cut Margins"}, {"CancelBtn2", "Cancel"}});
+  MarginBtn = cut[0];
+  CancelBtn2 = cut[1];
 
   connect(Reset, &QToolButton::clicked, this, [this] { ResetClick(); });
   connect(Mult2, &QToolButton::clicked, this, [this] { Mult2Click(); });
@@ -156,15 +136,11 @@ void TEnlargeForm::Mult2Click() {
 }
 
 void TEnlargeForm::EdXordChange() {
-  if (!Ratio->isChecked()) return;
-  const QSignalBlocker hold(UDYord);
-  UDYord->setValue(static_cast<int>(Side(UDXord, kCanvasWidth, PictureWidth) / Aspect));
+  if (Ratio->isChecked()) FollowAspect(UDXord, kCanvasWidth, PictureWidth, UDYord, 1.0 / Aspect);
 }
 
 void TEnlargeForm::EdYordChange() {
-  if (!Ratio->isChecked()) return;
-  const QSignalBlocker hold(UDXord);
-  UDXord->setValue(static_cast<int>(Side(UDYord, kCanvasHeight, PictureHeight) * Aspect));
+  if (Ratio->isChecked()) FollowAspect(UDYord, kCanvasHeight, PictureHeight, UDXord, Aspect);
 }
 
 void TEnlargeForm::MarginChange(QSpinBox* changed) {

@@ -1,21 +1,17 @@
 #include "selection/Resizeform1.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "selection/GeometryForms.h"
-#include "widgets/PanelButton.h"
 
 using namespace korvane;
 
@@ -30,14 +26,9 @@ TResizeForm::TResizeForm(QWidget* parent) : QDialog(parent) {
   setObjectName("ResizeForm");
   setWindowTitle("Resize image...");
   auto* column = new QVBoxLayout(this);
-  auto* sizes = new QGridLayout;
   UDXord = ParamSpin(this, kResampleWidth, "UDXord", "EdXord");
   UDYord = ParamSpin(this, kResampleHeight, "UDYord", "EdYord");
-  sizes->addWidget(new QLabel("Width:", this), 0, 0);
-  sizes->addWidget(UDXord, 0, 1);
-  sizes->addWidget(new QLabel("Height:", this), 1, 0);
-  sizes->addWidget(UDYord, 1, 1);
-  column->addLayout(sizes);
+  DialogFields(this, column, {{"Width:", UDXord}, {"Height:", UDYord}});
   Ratio = new QCheckBox("Maintain aspect ratio", this);
   Ratio->setObjectName("Ratio");
   column->addWidget(Ratio);
@@ -64,25 +55,20 @@ TResizeForm::TResizeForm(QWidget* parent) : QDialog(parent) {
   steps->addWidget(Reset);
   column->addLayout(steps);
 
-  auto* box = new QGroupBox("Interpolation type", this);
-  auto* boxColumn = new QVBoxLayout(box);
-  Inter = new QButtonGroup(this);
-  InterNN = InterpolationButton(box, Inter, "InterNN", "Nearest neighbour", kInterNearest);
-  InterLinear = InterpolationButton(box, Inter, "InterLinear", "Linear interpolation", kInterLinear);
-  InterCubic = InterpolationButton(box, Inter, "InterCubic", "Cubic convolution", kInterCubic);
-  InterSuper = InterpolationButton(box, Inter, "InterSuper", "Super-sampling", kInterSuper);
-  for (QRadioButton* r : {InterNN, InterLinear, InterCubic, InterSuper}) boxColumn->addWidget(r);
-  InterNN->setChecked(true);
-  column->addWidget(box);
-
-  auto* buttons = new QHBoxLayout;
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setObjectName("OKBtn");
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
-  column->addLayout(buttons);
+  std::vector<QRadioButton*> inter;
+  column->addWidget(InterpolationBox(this, Inter,
+                                     {{"InterNN", "Nearest neighbour"},
+                                      {"InterLinear", "Linear interpolation"},
+                                      {"InterCubic", "Cubic convolution"},
+                                      {"InterSuper", "Super-sampling"}},
+                                     inter));
+  InterNN = inter[0];
+  InterLinear = inter[1];
+  InterCubic = inter[2];
+  InterSuper = inter[3];
+  const auto buttons = DialogButtonRow(this, column, {{"OKBtn", "OK"}, {"CancelBtn", "Cancel"}});
+  OKBtn = buttons[0];
+  CancelBtn = buttons[1];
 
   connect(TrackZoom, &QSlider::valueChanged, this, [this] { TrackZoomChange(); });
   connect(Mult2, &QToolButton::clicked, this, [this] { Mult2Click(); });
@@ -134,15 +120,11 @@ void TResizeForm::Div2Click() { TrackZoom->setValue(TrackZoom->value() / 2); }
 void TResizeForm::ResetClick() { TrackZoom->setValue(kZoomTrack.Default); }
 
 void TResizeForm::EdXordChange() {
-  if (!Ratio->isChecked()) return;
-  const QSignalBlocker hold(UDYord);
-  UDYord->setValue(static_cast<int>(ParamFieldValue(UDXord, kResampleWidth) / ResizeAspect));
+  if (Ratio->isChecked()) FollowAspect(UDXord, kResampleWidth, 0, UDYord, 1.0 / ResizeAspect);
 }
 
 void TResizeForm::EdYordChange() {
-  if (!Ratio->isChecked()) return;
-  const QSignalBlocker hold(UDXord);
-  UDXord->setValue(static_cast<int>(ParamFieldValue(UDYord, kResampleHeight) * ResizeAspect));
+  if (Ratio->isChecked()) FollowAspect(UDYord, kResampleHeight, 0, UDXord, ResizeAspect);
 }
 
 void TResizeForm::OKClick() {

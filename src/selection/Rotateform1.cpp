@@ -1,19 +1,13 @@
 #include "selection/Rotateform1.h"
 
-#include <QButtonGroup>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <utility>
+#include <vector>
+
 
 #include "selection/GeometryForms.h"
-#include "widgets/PanelButton.h"
 
 using namespace korvane;
 
@@ -21,7 +15,6 @@ TRotateForm::TRotateForm(QWidget* parent) : QDialog(parent) {
   setObjectName("RotateForm");
   setWindowTitle("Rotate image...");
   auto* column = new QVBoxLayout(this);
-  auto* fields = new QGridLayout;
   UDAngle = ParamSpin(this, kRotateAngle, "UDAngle", "EdAngle");
   UDAngle->setToolTip("Degrees; a positive angle turns the picture clockwise");
   UDDiv = ParamSpin(this, kRotateDivFactor, "UDDiv", "EdDiv");
@@ -30,37 +23,23 @@ TRotateForm::TRotateForm(QWidget* parent) : QDialog(parent) {
   UDXcent->setToolTip("Pixels from the left edge");
   UDYcent = ParamSpin(this, kRotateCenterY, "UDYcent", "EdYcent");
   UDYcent->setToolTip("Pixels from the bottom edge");
-  const std::pair<const char*, QSpinBox*> rows[] = {{"Angle:", UDAngle},
-                                                    {"DivFactor:", UDDiv},
-                                                    {"X center of rotation:", UDXcent},
-                                                    {"Y center of rotation:", UDYcent}};
-  int row = 0;
-  for (const auto& [label, spin] : rows) {
-    auto* text = new QLabel(label, this);
-    text->setToolTip(spin->toolTip());
-    fields->addWidget(text, row, 0);
-    fields->addWidget(spin, row++, 1);
-  }
-  column->addLayout(fields);
-
-  auto* box = new QGroupBox("Interpolation type", this);
-  auto* boxColumn = new QVBoxLayout(box);
-  Inter = new QButtonGroup(this);
-  InterNN = InterpolationButton(box, Inter, "InterNN", "Nearest neighbour", kInterNearest);
-  InterLinear = InterpolationButton(box, Inter, "InterLinear", "Linear interpolation", kInterLinear);
-  InterCubic = InterpolationButton(box, Inter, "InterCubic", "Cubic convolution", kInterCubic);
-  for (QRadioButton* r : {InterNN, InterLinear, InterCubic}) boxColumn->addWidget(r);
-  InterNN->setChecked(true);
-  column->addWidget(box);
-
-  auto* buttons = new QHBoxLayout;
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setObjectName("OKBtn");
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setObjectName("CancelBtn");
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
-  column->addLayout(buttons);
+  DialogFields(this, column,
+               {{"Angle:", UDAngle},
+                {"DivFactor:", UDDiv},
+                {"X center of rotation:", UDXcent},
+                {"Y center of rotation:", UDYcent}});
+  std::vector<QRadioButton*> inter;
+  column->addWidget(InterpolationBox(this, Inter,
+                                     {{"InterNN", "Nearest neighbour"},
+                                      {"InterLinear", "Linear interpolation"},
+                                      {"InterCubic", "Cubic convolution"}},
+                                     inter));
+  InterNN = inter[0];
+  InterLinear = inter[1];
+  InterCubic = inter[2];
+  const auto buttons = DialogButtonRow(this, column, {{"OKBtn", "OK"}, {"CancelBtn", "Cancel"}});
+  OKBtn = buttons[0];
+  CancelBtn = buttons[1];
 
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] {

@@ -17,21 +17,8 @@
 
 using namespace korvane;
 using korvane::test::Click;
+using korvane::test::TypeInto;
 using korvane::test::WhenModalIs;
-
-namespace {
-
-// Replaces the text of an up-down's edit field by typing, as a user would.
-void Type(QSpinBox* spin, const QString& text) {
-  QLineEdit* edit = spin->findChild<QLineEdit*>();
-  QVERIFY(edit);
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClick(edit, Qt::Key_Backspace);
-  QTest::keyClicks(edit, text);
-}
-
-}  // namespace
 
 class GeometryFormsTest : public QObject {
   Q_OBJECT
@@ -49,9 +36,9 @@ class GeometryFormsTest : public QObject {
       QCOMPARE(f->UDXord->value(), 400);
       QCOMPARE(zoom, 100);
       Click(f->Ratio);
-      Type(f->UDXord, "200");
+      TypeInto(f->UDXord, "200");
       QCOMPARE(f->UDYord->value(), 150);
-      Type(f->UDYord, "90");
+      TypeInto(f->UDYord, "90");
       QCOMPARE(f->UDXord->value(), 120);
       // The slider: 100 -> 200 by "1->2", then a page to the left.
       Click(f->Mult2);
@@ -86,8 +73,8 @@ class GeometryFormsTest : public QObject {
       form.PictureWidth = 400;
       form.PictureHeight = 300;
       WhenModalIs<TResizeForm>([&](TResizeForm* f) {
-        Type(f->UDXord, c.width);
-        Type(f->UDYord, c.height);
+        TypeInto(f->UDXord, c.width);
+        TypeInto(f->UDYord, c.height);
         Click(f->InterSuper);
         Click(f->OKBtn);
       });
@@ -105,8 +92,8 @@ class GeometryFormsTest : public QObject {
     form.PictureWidth = 40;
     form.PictureHeight = 30;
     WhenModalIs<TResizeForm>([&](TResizeForm* f) {
-      Type(f->UDXord, "99999");  // the field takes no more digits than 20000 has
-      Type(f->UDYord, "");
+      TypeInto(f->UDXord, "99999");  // the field takes no more digits than 20000 has
+      TypeInto(f->UDYord, "");
       Click(f->OKBtn);
     });
     form.exec();
@@ -125,7 +112,7 @@ class GeometryFormsTest : public QObject {
       Click(f->Mult2);
       QCOMPARE(f->UDXord->value(), 60);
       QCOMPARE(f->UDYord->value(), 40);
-      Type(f->UDXord, "33");
+      TypeInto(f->UDXord, "33");
       Click(f->PosBR);
       Click(f->EnlargeBtn);
     });
@@ -148,15 +135,15 @@ class GeometryFormsTest : public QObject {
     bool stayed = false;
     WhenModalIs<TEnlargeForm>([&](TEnlargeForm* f) {
       Click(f->MarginBox);
-      Type(f->UDLeft, "10");
+      TypeInto(f->UDLeft, "10");
       QCOMPARE(f->UDBottom->value(), 10);
       Click(f->MarginBtn);
       QCOMPARE(refusal, QString(kMarginsLeaveNothing));
       stayed = f->isVisible();
       Click(f->MarginBox);
-      Type(f->UDLeft, "0");
+      TypeInto(f->UDLeft, "0");
       QCOMPARE(f->UDRight->value(), 10);
-      Type(f->UDRight, "4");
+      TypeInto(f->UDRight, "4");
       Click(f->MarginBtn);
     });
     form.exec();

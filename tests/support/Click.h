@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -20,6 +22,16 @@ inline void ClickShown(QWidget* widget) {
   QVERIFY(widget);
   QVERIFY(widget->isVisible());
   Click(widget);
+}
+
+// Replaces the text of an up-down's edit field by typing, as a user would.
+inline void TypeInto(QSpinBox* spin, const QString& text) {
+  QLineEdit* edit = spin->findChild<QLineEdit*>();
+  QVERIFY(edit);
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, text);
 }
 
 // Counts the events of one type that reach a widget, for waiting until input has arrived.
