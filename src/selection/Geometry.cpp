@@ -48,13 +48,14 @@ void CommitRows(TDocument& doc, int from, int to) {
               static_cast<std::size_t>(to - from) * doc.CleanBitmap().Stride());
 }
 
-// Rows [from, to) of a bitmap in one colour.
+// Rows [from, to) of a bitmap in one colour: one row painted, the others copied from it.
 void FillRows(TDib& bitmap, int from, int to, TColor color) {
+  if (from >= to) return;
   const std::uint8_t pixel[3] = {BlueOf(color), GreenOf(color), RedOf(color)};
-  for (int r = from; r < to; ++r) {
-    std::uint8_t* row = bitmap.Row(r);
-    for (int x = 0; x < bitmap.Width(); ++x) std::memcpy(row + 3 * x, pixel, 3);
-  }
+  std::uint8_t* first = bitmap.Row(from);
+  for (int x = 0; x < bitmap.Width(); ++x) std::memcpy(first + 3 * x, pixel, 3);
+  for (int r = from + 1; r < to; ++r)
+    std::memcpy(bitmap.Row(r), first, static_cast<std::size_t>(3) * bitmap.Width());
 }
 
 // What the layer refused inside a band; it reaches the caller through ForEachBand.
