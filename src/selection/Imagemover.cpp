@@ -335,6 +335,21 @@ void BoxRows(const TStampBox& box, const F& row) {
   });
 }
 
+// b[i] := a[i] over b[i] by the strength in byte 0 of each pixel of `mask`, for `bytes` bytes.
+// The strengths are spread over all three bytes of a pixel first, so that the mix runs byte for
+// byte in vector lanes.
+void MixRowOver(const std::uint8_t* __restrict a, std::uint8_t* __restrict b,
+                const std::uint8_t* __restrict mask, std::size_t bytes) {
+  thread_local std::vector<std::uint8_t> spread;
+  spread.resize(bytes);
+  std::uint8_t* __restrict s = spread.data();
+  for (std::size_t i = 0; i < bytes; i += 3) s[i] = s[i + 1] = s[i + 2] = mask[i + AppliedPlane];
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const std::uint32_t x = a[i] * std::uint32_t{s[i]} + b[i] * (255u - s[i]) + 128u;
+    b[i] = static_cast<std::uint8_t>((x + (x >> 8)) >> 8);
+  }
+}
+
 // `count` pixels of one colour.
 void FillPixels(std::uint8_t* p, int count, const TColorRecord& c) {
   for (int x = 0; x < count; ++x, p += 3) {
@@ -675,26 +690,19 @@ bool ClearMarked(TDocument& doc, const TMarkedArea& area, const TColorRecord& ba
     return false;
   if (!BeginBoxStep(doc, b)) return false;
   const int w = b.ColTo - b.ColFrom, stride = doc.RowStride();
+  const std::size_t bytes = static_cast<std::size_t>(3) * w;
+  std::vector<std::uint8_t> backRow(bytes);
+  FillPixels(backRow.data(), w, back);
   BoxRows(b, [&](int R) {
     if (toBuffer) CopyRowToBuffer(doc, area, *toBuffer, R);
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(R) * stride + 3 * b.ColFrom;
     std::uint8_t* c = doc.CleanPixels() + at;
     std::uint8_t* wk = doc.WorkPixels() + at;
-    const std::uint8_t* m = doc.MaskPixels() + at;
-    if (area.Selection) {
-      FillPixels(c, w, back);
-      std::memcpy(wk, c, static_cast<std::size_t>(3) * w);
-      return;
-    }
-    for (int x = 0; x < 3 * w; x += 3) {
-      const std::uint8_t a = m[x + AppliedPlane];
-      for (int k = 0; k < 3; ++k) {
-        const std::uint8_t v =
-            a == 0 ? c[x + k] : OverByte(back.PixelBytes[static_cast<std::size_t>(k)], c[x + k], a);
-        c[x + k] = v;
-        wk[x + k] = v;
-      }
-    }
+    if (area.Selection)
+      std::memcpy(c, backRow.data(), bytes);
+    else
+      MixRowOver(backRow.data(), c, doc.MaskPixels() + at, bytes);
+    std::memcpy(wk, c, bytes);
   });
   return true;
 }
