@@ -95,7 +95,7 @@ class RetouchPanelTest : public QObject {
     QCOMPARE(retouch_->Capture().RetouchMode, int{RetouchSmudge});
   }
 
-  // The popup's items set how the brush is applied; "Automatic brushing" paints nothing yet.
+  // The popup's items set how the brush is applied; "Automatic brushing" runs once per drag.
   void popupItemsSetTheApplication() {
     MakeDocument(*form_, 120, 90);
     ClickShown(form_->ToolButton(ToolRetouch));
@@ -108,12 +108,10 @@ class RetouchPanelTest : public QObject {
     QVERIFY(!retouch_->Capture().Circles);
     ChooseItem("Automatic brushing");
     QCOMPARE(retouch_->Capture().Application, int{RetouchAutomatic});
-    const auto before = PicturePixels(*form_);
     Drag({10, 40}, {100, 40}, {{40, 40}, {70, 40}});
-    QCOMPARE(PicturePixels(*form_), before);
     QCOMPARE(form_->Editor().OverlayMode, 0);
-    ChooseItem("Free Hand (connected)");
     QCOMPARE(retouch_->Capture().Application, int{RetouchFreeHand});
+    QVERIFY(WorkEqualsClean(*form_));
   }
 
   // Along the contour the contour's values are the strengths: Negative inverts the contour's
