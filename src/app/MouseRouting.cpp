@@ -58,8 +58,9 @@ int TSDIAppForm::FillTolerance() const {
 void TSDIAppForm::Paint1MouseDown(QMouseEvent* event) {
   if (!document_.HasDocument()) return;
   const QPoint client = event->position().toPoint();
-  const int x = Paint1->XScr2Bmp(client.x());
-  const int y = Paint1->YScr2Bmp(client.y());
+  const QPoint at = Paint1->BitmapAt(event->position());
+  const int x = at.x();
+  const int y = at.y();
   NoteLeftButton(event);
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   // Another button, or Ctrl, during a drag would take the drag's release away from it.
@@ -116,8 +117,9 @@ void TSDIAppForm::RouteToolMove(int x, int y) {
 void TSDIAppForm::Paint1MouseMove(QMouseEvent* event) {
   if (!document_.HasDocument()) return;
   const QPoint client = event->position().toPoint();
-  const int x = Paint1->XScr2Bmp(client.x());
-  const int y = Paint1->YScr2Bmp(client.y());
+  const QPoint at = Paint1->BitmapAt(event->position());
+  const int x = at.x();
+  const int y = at.y();
   SetStatusPanelText(1, QString(" X = %1 Y = %2").arg(x).arg(y));
   NoteLeftButton(event);
   TDib& work = document_.WorkBitmap();
@@ -160,7 +162,7 @@ void TSDIAppForm::Paint1MouseMove(QMouseEvent* event) {
 void TSDIAppForm::FinishCtrlGesture(QMouseEvent* event) {
   const QPoint client = event->position().toPoint();
   if (client == PressPoint) {
-    const TColor picked = ToFrameworkColor(Paint1->DisplayedColor(client));
+    const TColor picked = ToFrameworkColor(Paint1->DisplayedColor(event->position()));
     if (event->button() == Qt::LeftButton)
       SetForeColor(picked);
     else
@@ -171,9 +173,9 @@ void TSDIAppForm::FinishCtrlGesture(QMouseEvent* event) {
 
 void TSDIAppForm::Paint1MouseUp(QMouseEvent* event) {
   if (!document_.HasDocument()) return;
-  const QPoint client = event->position().toPoint();
-  const int x = Paint1->XScr2Bmp(client.x());
-  const int y = Paint1->YScr2Bmp(client.y());
+  const QPoint at = Paint1->BitmapAt(event->position());
+  const int x = at.x();
+  const int y = at.y();
   if (editor_.OverlayMode == ovCtrlGesture) {
     FinishCtrlGesture(event);
     return;

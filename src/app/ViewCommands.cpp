@@ -17,8 +17,9 @@ void TSDIAppForm::RulersFollowView() {
   // The unit under any ruler pixel is the image pixel the view shows beside it.
   const korvane::TViewGeometry& g = Paint1->Geometry();
   const QPoint start = Paint1->viewport()->mapTo(PanelPaint, QPoint(0, 0));
-  RulerBoxH->FollowView(g.Zoom, g.ViewX, g.OffsetX(), start.x() - RulerBoxH->x());
-  RulerBoxV->FollowView(g.Zoom, g.ViewY, g.OffsetY(), start.y() - RulerBoxV->y());
+  const qreal ratio = Paint1->Ratio();
+  RulerBoxH->FollowView(g.Zoom, g.ViewX, g.OffsetX(), start.x() - RulerBoxH->x(), ratio);
+  RulerBoxV->FollowView(g.Zoom, g.ViewY, g.OffsetY(), start.y() - RulerBoxV->y(), ratio);
   if (StatusPanels[6]) StatusPanels[6]->setText(QString("%1 %").arg(g.Zoom));
 }
 
@@ -74,9 +75,10 @@ void TSDIAppForm::fzoomClick() {
 
 void TSDIAppForm::FitInWindowClick() {
   if (!document_.HasDocument()) return;
-  const QSize client = Paint1->viewport()->size();
-  SetZoomPercent(korvane::FitZoom(document_.ImageWidth(), document_.ImageHeight(), client.width(),
-                         client.height(), static_cast<int>(kMaxZoomPercent)));
+  // The zoom counts device pixels, as the view's client size does.
+  const korvane::TViewGeometry& g = Paint1->Geometry();
+  SetZoomPercent(korvane::FitZoom(document_.ImageWidth(), document_.ImageHeight(), g.ClientWidth,
+                                  g.ClientHeight, static_cast<int>(kMaxZoomPercent)));
   Paint1->SetViewXY(0, 0);
 }
 

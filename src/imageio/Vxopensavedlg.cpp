@@ -332,10 +332,11 @@ void TVistelFileDialog::ApplyZoom() {
   if (index > 0) {
     PreviewView->SetZoom(kZoomPercents[index - 1]);
   } else if (!picture_.Empty()) {
-    // The largest zoom at which the whole picture fits the view.
+    // The largest zoom at which the whole picture fits the view; the zoom counts device pixels.
     const double w = picture_.Width() / 100.0, h = picture_.Height() / 100.0;
-    const int zoom = std::min(static_cast<int>(PreviewView->width() / w),
-                              static_cast<int>(PreviewView->height() / h));
+    const double ratio = PreviewView->devicePixelRatioF();
+    const int zoom = std::min(static_cast<int>(PreviewView->width() * ratio / w),
+                              static_cast<int>(PreviewView->height() * ratio / h));
     PreviewView->SetZoom(std::max(zoom, 1));
   }
   PreviewView->Update();

@@ -31,6 +31,15 @@ void LineDDA(int x1, int y1, int x2, int y2, Visit&& visit) {
 constexpr int kAntsInterval = 150;
 constexpr int kPageScroll = 10;  // a page click scrolls ten pixels, not a client page
 
+int Device(int logical, qreal ratio) { return static_cast<int>(std::lround(logical * ratio)); }
+
+// The device pixels a logical rectangle touches.
+QRect DeviceBounds(const QRect& logical, qreal ratio) {
+  return QRectF(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio,
+                logical.height() * ratio)
+      .toAlignedRect();
+}
+
 }  // namespace
 
 TVistelView::TVistelView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -139,9 +148,9 @@ void TVistelView::ApplyScrollBars(int maxX, int maxY) {
       area->setVerticalScrollBarPolicy(policy);
   };
   apply(this, horizontalScrollBar(), scrollBars_ == ssHorizontal || scrollBars_ == ssBoth, maxX,
-        viewport()->width(), geometry_.ViewX, true);
+        geometry_.ClientWidth, geometry_.ViewX, true);
   apply(this, verticalScrollBar(), scrollBars_ == ssVertical || scrollBars_ == ssBoth, maxY,
-        viewport()->height(), geometry_.ViewY, false);
+        geometry_.ClientHeight, geometry_.ViewY, false);
 }
 
 void TVistelView::Update() {
@@ -156,13 +165,14 @@ void TVistelView::Update() {
   }
   geometry_.BitmapWidth = bw;
   geometry_.BitmapHeight = bh;
+  ratio_ = viewport()->devicePixelRatioF();
   // Showing or hiding a scroll bar changes the client area: lay out again until it settles.
   for (int pass = 0; pass < 3; ++pass) {
     const QSize client = viewport()->size();
-    geometry_.ClientWidth = client.width();
-    geometry_.ClientHeight = client.height();
-    geometry_.OuterWidth = width();
-    geometry_.OuterHeight = height();
+    geometry_.ClientWidth = Device(client.width(), ratio_);
+    geometry_.ClientHeight = Device(client.height(), ratio_);
+    geometry_.OuterWidth = Device(width(), ratio_);
+    geometry_.OuterHeight = Device(height(), ratio_);
     int maxX = 0, maxY = 0;
     geometry_.GetMaxViewXY(maxX, maxY);
     if (geometry_.ClampView() && OnViewChange) OnViewChange(this, 0);
@@ -230,7 +240,24 @@ void TVistelView::DeSelect() {
 QRect TVistelView::OutlineRect() const {
   const QRect r(QPoint(XBmp2Scr(selX1_), YBmp2Scr(selY1_)),
                 QPoint(XBmp2Scr(selX2_), YBmp2Scr(selY2_)));
-  return r.normalized().adjusted(-1, -1, 1, 1);
+  return LogicalBounds(r.normalized().adjusted(-1, -1, 1, 1));
+}
+
+QRect TVistelView::LogicalBounds(const QRect& device) const {
+  const QRectF r(device.x() / ratio_, device.y() / ratio_, device.width() / ratio_,
+                 device.height() / ratio_);
+  return r.toAlignedRect();
+}
+
+QPoint TVistelView::DevicePoint(const QPointF& client) const {
+  // The pixel the position lies in; the small slack absorbs a ratio's inexact division.
+  return {static_cast<int>(std::floor(client.x() * ratio_ + 1e-6)),
+          static_cast<int>(std::floor(client.y() * ratio_ + 1e-6))};
+}
+
+QPoint TVistelView::BitmapAt(const QPointF& client) const {
+  const QPoint d = DevicePoint(client);
+  return {XScr2Bmp(d.x()), YScr2Bmp(d.y())};
 }
 
 void TVistelView::AdvanceAnts() {
@@ -239,11 +266,12 @@ void TVistelView::AdvanceAnts() {
   if (PaintLocked()) return;
   // Only the outline's four edges need repainting.
   const QRect r = OutlineRect();
+  const int band = std::min({3, r.width(), r.height()});
   QRegion edges;
-  edges += QRect(r.left(), r.top(), r.width(), 3);
-  edges += QRect(r.left(), r.bottom() - 2, r.width(), 3);
-  edges += QRect(r.left(), r.top(), 3, r.height());
-  edges += QRect(r.right() - 2, r.top(), 3, r.height());
+  edges += QRect(r.left(), r.top(), r.width(), band);
+  edges += QRect(r.left(), r.bottom() - band + 1, r.width(), band);
+  edges += QRect(r.left(), r.top(), band, r.height());
+  edges += QRect(r.right() - band + 1, r.top(), band, r.height());
   viewport()->update(edges);
 }
 
@@ -260,31 +288,48 @@ void TVistelView::DrawAnts(QPainter& painter) const {
               counter = (counter + 1) % 6;
             });
   }
-  painter.setPen(SelColor1);
+  // The dashes are device pixels: one pixel wide at any ratio.
+  painter.save();
+  painter.setWorldTransform(QTransform::fromScale(1 / ratio_, 1 / ratio_));
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(SelColor1, 0));
   painter.drawPoints(first.constData(), static_cast<int>(first.size()));
-  painter.setPen(SelColor2);
+  painter.setPen(QPen(SelColor2, 0));
   painter.drawPoints(second.constData(), static_cast<int>(second.size()));
+  painter.restore();
 }
 
 void TVistelView::paintEvent(QPaintEvent* event) {
   if (PaintLocked()) return;
+  // Moved to a screen of another ratio: lay out again before painting.
+  if (viewport()->devicePixelRatioF() != ratio_) Update();
   QPainter painter(viewport());
   const korvane::TRectI d = geometry_.DrawnRect();
   const bool hasRows = bitmap_ && !bitmap_->Empty();
   const QRect drawn = hasRows ? QRect(d.X, d.Y, d.Width, d.Height) : QRect();
-  const QRegion background = QRegion(event->rect()) - QRegion(drawn);
+  // The background goes round the logical pixels the picture covers wholly; the picture, drawn
+  // next in device pixels, covers the logical pixels it shares with the background.
+  const QRect covered(QPoint(static_cast<int>(std::ceil(drawn.left() / ratio_)),
+                             static_cast<int>(std::ceil(drawn.top() / ratio_))),
+                      QPoint(static_cast<int>(std::floor((drawn.right() + 1) / ratio_)) - 1,
+                             static_cast<int>(std::floor((drawn.bottom() + 1) / ratio_)) - 1));
+  const QRegion background = QRegion(event->rect()) - QRegion(hasRows ? covered : QRect());
   for (const QRect& r : background) painter.fillRect(r, background_);
 
-  const QRect dirty = event->rect() & drawn;
+  const QRect dirty = DeviceBounds(event->rect(), ratio_) & drawn;
   if (hasRows && !dirty.isEmpty()) {
-    const QSize client = viewport()->size();
+    const QSize client(geometry_.ClientWidth, geometry_.ClientHeight);
     if (frame_.width() < client.width() || frame_.height() < client.height())
       frame_ = QImage(client, QImage::Format_RGB32);
+    frame_.setDevicePixelRatio(ratio_);
     const korvane::TRectI part{dirty.x() - d.X, dirty.y() - d.Y, dirty.width(), dirty.height()};
     auto* first = reinterpret_cast<std::uint32_t*>(frame_.scanLine(dirty.y())) + dirty.x();
     korvane::RenderStretched(*bitmap_, geometry_.SourceRect(), d.Width, d.Height, part, first,
                              static_cast<int>(frame_.bytesPerLine() / 4));
-    painter.drawImage(dirty.topLeft(), frame_, dirty);
+    // Device pixels onto device pixels: a copy, never a scaling.
+    const QRectF target(dirty.x() / ratio_, dirty.y() / ratio_, dirty.width() / ratio_,
+                        dirty.height() / ratio_);
+    painter.drawImage(target, frame_, QRectF(dirty));
   }
   if (selected_) DrawAnts(painter);
 }
@@ -300,10 +345,11 @@ void TVistelView::scrollContentsBy(int, int) {
 
 void TVistelView::PageStep(int action, bool horizontal) {
   QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
+  const int step = Device(kPageScroll, ratio_);
   if (action == QAbstractSlider::SliderPageStepAdd)
-    bar->setSliderPosition(bar->value() + kPageScroll);
+    bar->setSliderPosition(bar->value() + step);
   else if (action == QAbstractSlider::SliderPageStepSub)
-    bar->setSliderPosition(bar->value() - kPageScroll);
+    bar->setSliderPosition(bar->value() - step);
 }
 
 void TVistelView::mousePressEvent(QMouseEvent* event) {
@@ -345,9 +391,10 @@ void TVistelView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (OnMouseDown) OnMouseDown(event);
 }
 
-QColor TVistelView::DisplayedColor(const QPoint& client) const {
+QColor TVistelView::DisplayedColor(const QPointF& client) const {
+  const QPoint at = DevicePoint(client);
   int x = 0, y = 0;
-  if (!bitmap_ || bitmap_->Empty() || !geometry_.DisplayedPixel(client.x(), client.y(), x, y))
+  if (!bitmap_ || bitmap_->Empty() || !geometry_.DisplayedPixel(at.x(), at.y(), x, y))
     return background_;
   const std::uint8_t* p = bitmap_->ScanLine(y) + 3 * x;
   return QColor(p[2], p[1], p[0]);
@@ -359,19 +406,20 @@ void TVistelView::UpdateBitmapRect(const korvane::TRectI& r) {
                      QPoint(XBmp2Scr(r.X + r.Width), YBmp2Scr(r.Y + r.Height)));
   // One zoomed pixel of slack on each side covers the rounding of the conversion.
   const int slack = std::max(1, geometry_.Zoom / 100 + 1);
-  viewport()->update(client.normalized().adjusted(-slack, -slack, slack, slack));
+  viewport()->update(LogicalBounds(client.normalized().adjusted(-slack, -slack, slack, slack)));
 }
 
 void TVistelView::wheelEvent(QWheelEvent* event) {
   const QPoint steps = event->angleDelta() / 120;
   if (event->modifiers() & Qt::ControlModifier) {
-    if (OnWheelZoom && steps.y() != 0) OnWheelZoom(event->position().toPoint(), steps.y() > 0);
+    if (OnWheelZoom && steps.y() != 0) OnWheelZoom(DevicePoint(event->position()), steps.y() > 0);
     event->accept();
     return;
   }
   // Three lines of ten pixels a notch; Shift turns the wheel sideways.
   const QPoint delta = (event->modifiers() & Qt::ShiftModifier) ? QPoint(steps.y(), steps.x()) : steps;
-  SetViewXY(geometry_.ViewX - 30 * delta.x(), geometry_.ViewY - 30 * delta.y());
+  const int notch = Device(30, ratio_);
+  SetViewXY(geometry_.ViewX - notch * delta.x(), geometry_.ViewY - notch * delta.y());
   event->accept();
 }
 

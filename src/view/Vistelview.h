@@ -1,5 +1,10 @@
 // The image view: shows the document's working bitmap zoomed and scrolled, converts client
 // pixels to bitmap pixels, and draws a marching-ants selection.
+//
+// The zoom counts device pixels, so 100 % is the picture's true size on the screen whatever the
+// device-pixel ratio. The origin, the scroll bars, the selection's client coordinates and the
+// Scr/Bmp conversions are in device ("screen") pixels too; Qt's positions, in logical pixels,
+// enter through DevicePoint or BitmapAt.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -53,6 +58,12 @@ class TVistelView : public QAbstractScrollArea {
   void SetDPI(int dpiX, int dpiY);
 
   void GetMaxViewXY(int& maxX, int& maxY) const { geometry_.GetMaxViewXY(maxX, maxY); }
+  // Device pixels per logical pixel, as last laid out.
+  qreal Ratio() const { return ratio_; }
+  // The device pixel under a logical client position.
+  QPoint DevicePoint(const QPointF& client) const;
+  // The bitmap pixel XScr2Bmp/YScr2Bmp give for a logical client position.
+  QPoint BitmapAt(const QPointF& client) const;
   int XScr2Bmp(int x) const { return geometry_.XScr2Bmp(x); }
   int YScr2Bmp(int y) const { return geometry_.YScr2Bmp(y); }
   int XBmp2Scr(int x) const { return geometry_.XBmp2Scr(x); }
@@ -93,15 +104,15 @@ class TVistelView : public QAbstractScrollArea {
   // the pen's pressure; a mouse's events press fully.
   TMouseEvent OnMouseDown, OnMouseMove, OnMouseUp;
   double Pressure() const { return pressure_; }
-  // Ctrl + wheel asks for a zoom step at a client point (in: towards larger).
+  // Ctrl + wheel asks for a zoom step at a client point in device pixels (in: towards larger).
   std::function<void(const QPoint& client, bool in)> OnWheelZoom;
 
-  // The colour the client shows at a client pixel: a bitmap pixel, or the background.
-  QColor DisplayedColor(const QPoint& client) const;
+  // The colour shown at a logical client position: a bitmap pixel, or the background.
+  QColor DisplayedColor(const QPointF& client) const;
   // Repaints only the client area that shows this bitmap rectangle (rows from the top).
   void UpdateBitmapRect(const korvane::TRectI& r);
 
-  // The client-area picture as last painted (for tests).
+  // The client-area picture as last painted, one pixel per device pixel (for tests).
   QImage GrabClient() const;
 
  protected:
@@ -121,8 +132,10 @@ class TVistelView : public QAbstractScrollArea {
   void AdvanceAnts();
   void DrawAnts(QPainter& painter) const;
   QRect OutlineRect() const;
+  QRect LogicalBounds(const QRect& device) const;
   void PageStep(int action, bool horizontal);
   double pressure_ = 1.0;  // of the pen event being handed on, else 1
+  qreal ratio_ = 1.0;
 
   const korvane::TDib* bitmap_ = nullptr;
   korvane::TViewGeometry geometry_;
@@ -147,5 +160,5 @@ class TVistelView : public QAbstractScrollArea {
   std::vector<Listener> listeners_;
   int nextListenerId_ = 1;
 
-  QImage frame_;  // client-sized buffer the bitmap is rendered into
+  QImage frame_;  // buffer of the client's device pixels the bitmap is rendered into
 };

@@ -147,8 +147,9 @@ void TRulerBox::SetGripBaseDim(int value) {
   Invalidate();
 }
 
-void TRulerBox::FollowView(int zoomPercent, int viewOrigin, int centringOffset, int viewStart) {
-  scale_ = korvane::RulerFollowView(zoomPercent, viewOrigin, centringOffset, viewStart);
+void TRulerBox::FollowView(int zoomPercent, int viewOrigin, int centringOffset, int viewStart,
+                           double ratio) {
+  scale_ = korvane::RulerFollowView(zoomPercent, viewOrigin, centringOffset, viewStart, ratio);
   Invalidate();
 }
 

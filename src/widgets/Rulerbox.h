@@ -89,10 +89,12 @@ class TRulerBox : public QWidget {
 
   // Follows the image view: zoom in percent, its origin (pixels of the zoomed image scrolled off
   // in this ruler's direction), its centring offset, and where its client area starts in this
-  // ruler's coordinates. The view keeps its own origin in range and its visible extent differs
-  // from the ruler's (scroll bar, the corner over the other ruler), so ViewMin/ViewMax do not
-  // limit the position set here.
-  void FollowView(int zoomPercent, int viewOrigin, int centringOffset, int viewStart = 0);
+  // ruler's coordinates; the view's device pixels per ruler pixel, which its zoom, origin and
+  // offset count. The view keeps its own origin in range and its visible extent differs from the
+  // ruler's (scroll bar, the corner over the other ruler), so ViewMin/ViewMax do not limit the
+  // position set here.
+  void FollowView(int zoomPercent, int viewOrigin, int centringOffset, int viewStart = 0,
+                  double ratio = 1.0);
 
   // The mapping in use: with FitInView, ViewMin ... ViewMax spread over the whole length.
   korvane::TRulerScale Scale() const;

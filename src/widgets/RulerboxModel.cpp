@@ -112,10 +112,16 @@ double RulerClampViewPos(double pos, double viewMin, double viewMax, double unit
   return std::max(pos, viewMin);
 }
 
-TRulerScale RulerFollowView(int zoomPercent, int viewOrigin, int centringOffset, int viewStart) {
+TRulerScale RulerFollowView(int zoomPercent, int viewOrigin, int centringOffset, int viewStart,
+                            double ratio) {
   if (zoomPercent <= 0) zoomPercent = 100;  // the view refuses such a zoom and keeps showing 1:1
+  if (!(ratio > 0)) ratio = 1.0;
   const double f = zoomPercent / 100.0;
-  return {viewOrigin / f, f, viewStart + centringOffset};
+  // The offset's whole ruler pixels stay the scale's offset, the device pixels left over move
+  // the unit there, so no part of the offset is rounded away.
+  const int whole = static_cast<int>(std::floor(centringOffset / ratio));
+  const double rest = centringOffset - whole * ratio;
+  return {(viewOrigin - rest) / f, f / ratio, viewStart + whole};
 }
 
 int RulerBandThickness(int fontPixelHeight, bool ruler) {

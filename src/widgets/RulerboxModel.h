@@ -41,10 +41,11 @@ std::string RulerLabelText(double value, bool hex);
 double RulerClampViewPos(double pos, double viewMin, double viewMax, double unitsAfterPos);
 
 // The ruler settings under which the unit at every pixel is the image coordinate the view shows
-// there. The view draws image pixel u at client x = u * zoom / 100 - viewOrigin +
-// centringOffset; `viewStart` is where the view's client area begins in the ruler's own
-// coordinates (0 when they are flush).
-TRulerScale RulerFollowView(int zoomPercent, int viewOrigin, int centringOffset, int viewStart);
+// there. The view draws image pixel u at device pixel x = u * zoom / 100 - viewOrigin +
+// centringOffset of its client area, `ratio` device pixels to a ruler pixel; `viewStart` is where
+// the view's client area begins in the ruler's own coordinates (0 when they are flush).
+TRulerScale RulerFollowView(int zoomPercent, int viewOrigin, int centringOffset, int viewStart,
+                            double ratio = 1.0);
 
 // The scale band: round(|font height| * 1.7) + 3 pixels, 0 without a scale.
 int RulerBandThickness(int fontPixelHeight, bool ruler);
