@@ -1,12 +1,14 @@
-// At a device-pixel ratio of 2 the ruler's ticks and the slide bar's trench, ticks and edges are
-// drawn at device resolution: every device pixel of them is one of the control's own colours,
-// never a blend of two (a half-tone edge of a line drawn at half a logical pixel).
+// At a device-pixel ratio of 2 the ruler's ticks, the slide bar's trench, ticks and edges and the
+// colour swatch's border are drawn at device resolution: every device pixel of them is one of the
+// control's own colours, never a blend of two (a half-tone edge of a line drawn at half a logical
+// pixel).
 #include <QSet>
 #include <QTest>
 
 #include <memory>
 
 #include "WidgetsTestSupport.h"
+#include "widgets/ColorShape.h"
 #include "widgets/Rulerbox.h"
 #include "widgets/Slidebar.h"
 
@@ -66,6 +68,20 @@ class HighDensityTest : public QObject {
                    qPrintable(QString("%1 at %2, %3").arg(c, 8, 16).arg(x).arg(y)));
         }
     }
+  }
+
+  // The border is one logical pixel, so two device pixels, on all four sides alike.
+  void swatchBorderIsEvenOnEverySide() {
+    TColorShape swatch;
+    swatch.SetColor(QColor(200, 30, 90));
+    swatch.resize(21, 13);
+    const QImage image = test::RenderWidget(swatch, 2.0);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const bool border = x < 2 || y < 2 || x >= image.width() - 2 || y >= image.height() - 2;
+        QVERIFY2(image.pixelColor(x, y) == (border ? QColor(Qt::black) : swatch.Color()),
+                 qPrintable(QString("(%1, %2)").arg(x).arg(y)));
+      }
   }
 };
 
