@@ -1,9 +1,13 @@
-// Painting the view's client area: the cost must follow the client size, not the document's.
+// Painting the view's client area: the cost must follow the client size, not the document's,
+// and a screen of two device pixels to a logical pixel costs what its device pixels cost at one.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 
 #include <cstdlib>
 #include <map>
@@ -46,7 +50,67 @@ void BM_PaintClient(benchmark::State& state) {
   }
 }
 
+// 4000 x 3000 device pixels of a larger picture at 100 %, on the screen of ratio range(0): a
+// 2000 x 1500 logical client at ratio 2 against the same device pixels at ratio 1.
+void BM_PaintAtRatio(benchmark::State& state) {
+  const int ratio = static_cast<int>(state.range(0));
+  constexpr int kDeviceWidth = 4000, kDeviceHeight = 3000;
+  QScreen* screen = nullptr;
+  for (QScreen* s : QGuiApplication::screens())
+    if (s->devicePixelRatio() == ratio) screen = s;
+  if (!screen) {
+    state.SkipWithError("no screen of that ratio");
+    return;
+  }
+  const korvane::TDib& bitmap = Document(5000);
+  TVistelView view;
+  view.setScreen(screen);
+  view.setGeometry(QRect(screen->geometry().topLeft(), QSize(kDeviceWidth, kDeviceHeight) / ratio));
+  // Shown, so that the viewport takes the size and the window the screen's ratio.
+  view.show();
+  QApplication::processEvents();
+  view.SetBitmap(&bitmap);
+  view.SetZoom(100);
+  view.SetViewXY(321, 123);
+  if (view.Ratio() != ratio || view.Geometry().DrawnWidth() != kDeviceWidth ||
+      view.Geometry().DrawnHeight() != kDeviceHeight) {
+    state.SkipWithError(QString("the view is at ratio %1, drawing %2 x %3")
+                            .arg(view.Ratio())
+                            .arg(view.Geometry().DrawnWidth())
+                            .arg(view.Geometry().DrawnHeight())
+                            .toUtf8()
+                            .constData());
+    return;
+  }
+  QImage surface(kDeviceWidth, kDeviceHeight, QImage::Format_RGB32);
+  surface.setDevicePixelRatio(ratio);
+  for (auto _ : state) {
+    view.viewport()->render(&surface);
+    benchmark::DoNotOptimize(surface.constBits());
+  }
+}
+
+// Two screens, of one and of two device pixels to a logical pixel, the first the primary one.
+void UseTwoScreens() {
+  const QString config = QDir::temp().filePath("korvane-view-bench-screens.json");
+  QFile file(config);
+  if (!file.open(QIODevice::WriteOnly)) std::abort();
+  file.write(R"({"screens": [
+    {"name": "one", "x": 0, "y": 0, "width": 4200, "height": 3200, "logicalDpi": 96},
+    {"name": "two", "x": 4200, "y": 0, "width": 2100, "height": 1600, "logicalDpi": 192}]})");
+  file.close();
+  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+}
+
 }  // namespace
+
+BENCHMARK(BM_PaintAtRatio)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK(BM_PaintClient)
     ->ArgsProduct({{1000, 10000}, {100, 300}})
@@ -55,7 +119,7 @@ BENCHMARK(BM_PaintClient)
     ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseTwoScreens();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
