@@ -1,8 +1,8 @@
 // Whole-image geometry on 4000 x 3000 noise, each command whole (undo copy, bands, commit) on one
 // thread and on every core, against the bare OpenCV call on the same threads: Negative against
 // cv::bitwise_not, Mirror and Flip against cv::flip, Resample to 3000 x 2250 against cv::resize,
-// Rotate 30 degrees against cv::warpAffine, both with the same interpolation. Argument 0: the
-// threads (0 every core).
+// Rotate 30 degrees against cv::warpAffine, both with the same interpolation; the undo copy
+// alone beside them. Argument 0: the threads (0 every core).
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -54,6 +54,16 @@ void Reference(benchmark::State& state, cv::Size size, Run run) {
 
 int CvInter(int interpolation) {
   return interpolation == kInterCubic ? cv::INTER_CUBIC : cv::INTER_LINEAR;
+}
+
+// The undo copy every command takes first, for reading the commands' own share.
+void BM_GeometryUndoCopy(benchmark::State& state) {
+  const bench::Threads threads(state.range(0));
+  TDocument& doc = NoisyDocument();
+  for (auto _ : state) {
+    if (!doc.SaveUndo()) std::abort();
+    benchmark::ClobberMemory();
+  }
 }
 
 void BM_GeometryNegative(benchmark::State& state) {
@@ -113,6 +123,7 @@ void BM_GeometryReferenceResize(benchmark::State& state) {
 #define KORVANE_GEOMETRY_BENCH(fn) \
   BENCHMARK(fn)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 
+KORVANE_GEOMETRY_BENCH(BM_GeometryUndoCopy)->Arg(1);
 KORVANE_GEOMETRY_BENCH(BM_GeometryNegative)->Arg(1)->Arg(0);
 KORVANE_GEOMETRY_BENCH(BM_GeometryReferenceBitwiseNot)->Arg(1)->Arg(0);
 KORVANE_GEOMETRY_BENCH(BM_GeometryMirror)->Arg(1)->Arg(0);
