@@ -158,6 +158,22 @@ class TextformTest : public QObject {
     floatPiece();
     ClickShown(form_->ToolButton(ToolAdjust));
     gone("hide");
+    ClickShown(form_->ToolButton(ToolDraw));
+
+    // Another shape's stroke commits its own paint, never the piece.
+    floatPiece();
+    test::ChooseFromViewMenu(*form_, form_->PMenu12, "Line");
+    test::DragOnView(*form_, {10, 110}, {190, 110}, {{100, 110}});
+    QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
+    QVERIFY(WorkEqualsClean(*form_));
+    const TDib& clean = form_->Document().CleanBitmap();
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) QCOMPARE(test::ColorAt(clean, x, y), RGBColor(x, y, 77));
+    test::ChooseFromViewMenu(*form_, form_->PMenu12, "Text");
+
+    floatPiece();
+    form_->ClearItemClick();
+    gone("clear");
   }
 
   // Super-sampled and turned: a square piece with partial ink.
