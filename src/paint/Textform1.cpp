@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -134,8 +133,10 @@ void TTextForm::OpenTextDialog(int x, int y) {
   // Over the lower half of the picture the dialog opens above the pointer.
   TVistelView& view = host_.View();
   const int middle = host_.Document().ImageHeight() / 2;
+  // The view counts device pixels; the screen, logical ones.
+  const double middleInView = view.YBmp2Scr(middle) / view.Ratio();
   const int middleOnScreen =
-      view.viewport()->mapToGlobal(QPoint(0, view.YBmp2Scr(middle))).y();
+      view.viewport()->mapToGlobal(QPoint(0, static_cast<int>(middleInView))).y();
   if (topLeft.y() > middleOnScreen) topLeft.ry() -= height();
   move(topLeft);
   exec();
