@@ -322,6 +322,28 @@ bool TSDIAppForm::LoadOrCreate(const std::string& fileName, bool isNew) {
   return true;
 }
 
+bool TSDIAppForm::NewDocumentFrom(TDib&& picture) {
+  CloseStroke(*this);
+  const TStatus status = document_.LoadOrCreate(std::move(picture));
+  if (!status) {
+    Confirm("Error...", QString::fromStdString(status.message()));
+    return false;
+  }
+  AfterDocumentReplaced();
+  editor_.CurrentFileName = TempPictureName;
+  editor_.DocumentLoaded = true;
+  documentWritten_ = false;
+  captionName_ = QString::fromStdString(editor_.CurrentFileName);
+  UpdateCaption();
+  ShowDocumentSize();
+  return true;
+}
+
+void TSDIAppForm::DocumentResized() {
+  AfterDocumentReplaced();
+  ShowDocumentSize();
+}
+
 void TSDIAppForm::AfterDocumentReplaced() {
   // A region outline went with the old picture; erasing it would draw it into the new one.
   editor_.RoiShown = false;
@@ -373,6 +395,7 @@ void TSDIAppForm::StepHistory(bool redo) {
     SetZoomPercent(100.0);
     ShowDocumentSize();
   }
+  RedrawAutoBrushGrid();
   RefreshView();
   PanelPictureChanged();
 }
@@ -400,5 +423,15 @@ void TSDIAppForm::ForgetContour() {
   ClearContour(document_, editor_.Contour);
   if (ContureForm) ContureForm->ShowEmptyPreview();
   SetStatusPanelText(3, ContourStatusText(editor_.Contour));
+  // The grid went with the picture it was drawn on; without a contour the retouch brush is
+  // applied free hand again.
+  drag_.AutoBrush.Grid = {};
+  RetouchToFreeHand(*this);
+}
+
+void TSDIAppForm::RedrawAutoBrushGrid() {
+  // Work was shown anew from Clean: the grid is no longer there to be erased.
+  drag_.AutoBrush.Grid = {};
+  if (ToolFrame(ToolRetouch)->isVisible()) RetouchShowGrid(*this, ToolPanel(ToolRetouch));
 }
 

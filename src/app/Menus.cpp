@@ -26,9 +26,12 @@
 #include "filters/Filter3x3Panel.h"
 #include "paint/Brushform1.h"
 #include "paint/Contureform1.h"
+#include "paint/Abrushform1.h"
+#include "paint/PaintTools.h"
 #include "paint/Restrictform1.h"
 #include "paint/Shadowform1.h"
 #include "paint/RetouchPanel.h"
+#include "selection/MoverTools.h"
 #include "warp/RoiWarp.h"
 #include "warp/WarpTools.h"
 #include "widgets/ColorShape.h"
@@ -379,6 +382,7 @@ void TSDIAppForm::SetStatusPanelText(int panel, const QString& text) {
 // --- popups --------------------------------------------------------------------------------
 
 void TSDIAppForm::P11Click(QAction* item) {
+  RetouchHide(*this);
   const QString caption = item->text();
   const int application = caption == "Apply on Contour"     ? RetouchOnContour
                           : caption == "Automatic brushing" ? RetouchAutomatic
@@ -387,8 +391,10 @@ void TSDIAppForm::P11Click(QAction* item) {
     std::uint8_t* mask = document_.MaskPixels();
     document_.CopyPlane(mask, mask, ContourPlane, StampPlane);
   }
-  if (TToolPanel* panel = ToolPanel(ToolRetouch))
+  if (TToolPanel* panel = ToolPanel(ToolRetouch)) {
     PanelAs<TRetouchPanel>(*panel).SetApplication(application, caption == "Free Handed Circles");
+    if (ToolFrame(ToolRetouch)->isVisible()) RetouchShowGrid(*this, panel);
+  }
   UpdateShapeText(PMenu11);
 }
 
@@ -453,6 +459,10 @@ bool TSDIAppForm::Confirm(const QString& title, const QString& message) {
   return WngForm->Ask(title, message);
 }
 
+bool TSDIAppForm::Ask(const std::string& title, const std::string& message) {
+  return Confirm(QString::fromStdString(title), QString::fromStdString(message));
+}
+
 void TSDIAppForm::brushesClick() {
   PlaceUnderButton(BrushForm, brushes);
   BrushForm->exec();
@@ -476,7 +486,10 @@ void TSDIAppForm::contureClick() {
   PlaceUnderButton(ContureForm, conture);
   ContureForm->exec();
 }
-void TSDIAppForm::adrawClick() {}
+void TSDIAppForm::adrawClick() {
+  CentreUnderButton(ABrushForm, adraw);
+  ABrushForm->exec();
+}
 void TSDIAppForm::shadowClick() {
   PlaceUnderButton(ShadowForm, shadow);
   ShadowForm->exec();
@@ -500,7 +513,9 @@ void TSDIAppForm::panicClick() {
 
 void TSDIAppForm::ExitItemClick() { close(); }
 
-void TSDIAppForm::CClipItemClick() {}
+void TSDIAppForm::CClipItemClick() {
+  if (document_.HasDocument()) PutClipboardPicture(document_.CleanBitmap());
+}
 
 void TSDIAppForm::EClipItemClick() { QGuiApplication::clipboard()->clear(); }
 

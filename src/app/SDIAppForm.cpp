@@ -36,7 +36,13 @@
 #include "paint/Brushform1.h"
 #include "paint/Contureform1.h"
 #include "paint/Restrictform1.h"
+#include "paint/Abrushform1.h"
+#include "paint/PaintTools.h"
 #include "paint/Shadowform1.h"
+#include "selection/Enlargeform1.h"
+#include "selection/Resizeform1.h"
+#include "selection/Rotateform1.h"
+#include "paint/Textform1.h"
 #include "view/Vistelview.h"
 #include "warp/WarpTools.h"
 #include "widgets/ColorShape.h"
@@ -140,13 +146,25 @@ void TSDIAppForm::CreateForms() {
   // ChannelForm, GrayScaleForm, ZoomForm, GeneralParams, UserSave, ToolForm, ResizeForm,
   // EnlargeForm, RotateForm, TutorialBox, LUTForm, ShadowForm.
   AboutBox = new TAboutBox(this);
+  TextForm = new TTextForm(*this, CanvasFont, this);
+  TextForm->ChangeFont = [this] { fontsClick(); };
   WngForm = new TWngForm(this);
   BrushForm = new TBrushForm(editor_.Brush, editor_.BrushDialog, this);
   NewImage = new TNewImage(this);
   RestrictForm = new TRestrictForm(editor_.Restrict, this);
   connect(RestrictForm, &TRestrictForm::RestrictChanged, this,
           [this](const QString& text) { SetStatusPanelText(4, text); });
+  ABrushForm = new TABrushForm(drag_.AutoBrush.Params, this);
+  connect(ABrushForm, &TABrushForm::GridChanged, this, [this](int gridSize) {
+    if (!drag_.AutoBrush.Grid.Shown()) return;
+    ShowAutoBrushGrid(document_.WorkBitmap(), drag_.AutoBrush.Grid, gridSize);
+    RefreshView();
+  });
   ContureForm = new TContureForm(editor_.Contour, document_, this);
+  connect(ContureForm, &TContureForm::ContourCleared, this, [this] {
+    drag_.AutoBrush.Grid = {};  // the clear showed Clean on Work
+    RetouchToFreeHand(*this);
+  });
   connect(ContureForm, &TContureForm::PictureChanged, this, [this] { RefreshView(); });
   connect(ContureForm, &TContureForm::ContourClosed, this, [this](const QString& text) {
     RefreshView();
@@ -161,6 +179,9 @@ void TSDIAppForm::CreateForms() {
   UserSave = new TUserSave(this);
   ToolForm = new TToolForm(this);
   UserSave->OnRebuild = [this] { RebuildUserLists(); };
+  ResizeForm = new TResizeForm(this);
+  EnlargeForm = new TEnlargeForm(this);
+  RotateForm = new TRotateForm(this);
   TutorialBox = new TTutorialBox(this);
   LUTForm = new TLUTForm(*this, editor_.LutTable, this);
   ShadowForm = new TShadowForm(editor_.Shadow, this);
@@ -333,6 +354,7 @@ QMenu* TSDIAppForm::PopupOf(const TToolEntry& tool) const {
 void TSDIAppForm::HideAllPanels() {
   Paint1->DeSelect();
   RoiEraseOutline(*this);
+  DropTextPiece(*this);
   const auto table = ToolTable();
   for (std::size_t i = 0; i < tools_.size(); ++i) {
     if (tools_[i].Frame->isVisible() && table[i].Hide) table[i].Hide(*this);
@@ -352,6 +374,7 @@ void TSDIAppForm::ShowPanelForTool(int code) {
   const bool roiWarp = code == ToolWarp && RoiWarpSelected(ToolPanel(code));
   AttachViewPopup(roiWarp ? PMenu17 : PopupOf(*tool));
   UpdateShapeText(PopupOf(*tool));
+  if (code == ToolRetouch) RetouchShowGrid(*this, ToolPanel(code));
 }
 
 void TSDIAppForm::ToolButtonClick(int code) {
@@ -401,6 +424,8 @@ void TSDIAppForm::UpdateShapeText(QMenu* popup) {
 // --- the host --------------------------------------------------------------------------------
 
 void TSDIAppForm::RunBusy(const std::function<void()>& command) {
+  // A command writes Work from Clean and commits: a floating text piece would stay in it.
+  DropTextPiece(*this);
   {
     TBusy busy(*this);
     command();

@@ -40,11 +40,16 @@ class TVistelView;
 class TWngForm;
 class TBrushForm;
 class TRestrictForm;
+class TABrushForm;
 class TContureForm;
 class TShadowForm;
+class TTextForm;
 class TZoomForm;
 class TChannelForm;
 class TGrayScaleForm;
+class TResizeForm;
+class TEnlargeForm;
+class TRotateForm;
 class TGeneralParams;
 class TToolPanel;
 struct TToolEntry;
@@ -85,7 +90,13 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void AttachViewPopup(QMenu* popup) override;
   QWidget* DialogParent() override { return this; }
   TGrayScaleForm& GrayScale() override { return *GrayScaleForm; }
+  TResizeForm& ResizeDialog() override { return *ResizeForm; }
+  TRotateForm& RotateDialog() override { return *RotateForm; }
+  TEnlargeForm& EnlargeDialog() override { return *EnlargeForm; }
   void ShowStatus(const std::string& text) override { SetStatusText(text); }
+  bool Ask(const std::string& title, const std::string& message) override;
+  void DocumentResized() override;
+  bool NewDocumentFrom(korvane::TDib&& picture) override;
   std::string UserFilterDirectory() const override;
   void SaveUserFile(int kind, const std::string& caption,
                     std::vector<std::uint8_t> payload) override;
@@ -99,10 +110,12 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
 
   // Dialogs, in the order they are created.
   TAboutBox* AboutBox = nullptr;
+  TTextForm* TextForm = nullptr;
   TWngForm* WngForm = nullptr;
   TBrushForm* BrushForm = nullptr;
   TNewImage* NewImage = nullptr;
   TRestrictForm* RestrictForm = nullptr;
+  TABrushForm* ABrushForm = nullptr;
   TContureForm* ContureForm = nullptr;
   TChannelForm* ChannelForm = nullptr;
   TGrayScaleForm* GrayScaleForm = nullptr;
@@ -110,6 +123,9 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   TGeneralParams* GeneralParams = nullptr;
   TUserSave* UserSave = nullptr;
   TToolForm* ToolForm = nullptr;
+  TResizeForm* ResizeForm = nullptr;
+  TEnlargeForm* EnlargeForm = nullptr;
+  TRotateForm* RotateForm = nullptr;
   TTutorialBox* TutorialBox = nullptr;
   TLUTForm* LUTForm = nullptr;
   TShadowForm* ShadowForm = nullptr;
@@ -325,6 +341,8 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void AfterDocumentReplaced();
   // The contour went with the picture or its mask: plane, state, preview and status panel 3.
   void ForgetContour();
+  // The autobrush grid after Work was shown anew: drawn again while automatic brushing is on.
+  void RedrawAutoBrushGrid();
   void ShowDocumentSize();  // status panel 2
   // Loads the file into a picture and makes it the document; throws the I/O component's error.
   bool LoadFile(const std::string& fileName);

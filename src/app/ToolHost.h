@@ -14,19 +14,24 @@
 #include "app/RubberBand.h"
 #include "base/Geometry.h"
 #include "base/Progress.h"
+#include "paint/Abrushdraw.h"
 #include "paint/Stroke.h"
 #include "selection/Imagemover.h"
 #include "warp/RoiWarp.h"
 
 class QMenu;
 class QWidget;
+class TEnlargeForm;
 class TGrayScaleForm;
+class TResizeForm;
+class TRotateForm;
 class TVistelView;
 
 namespace korvane {
 
 // What lives from a press to its release: the stroke being painted and the rubber band; and the
-// region outline and the mover's marking, which stay between drags.
+// region outline, the mover's marking and automatic brushing's settings and grid, which stay
+// between drags.
 struct TDragState {
   std::unique_ptr<TStroke> Stroke;
   bool StrokeUsesScratch = false;  // the scratch image's pixels go with the stroke
@@ -35,6 +40,7 @@ struct TDragState {
   int RoiGrabbed = kRoiNoCorner;  // the corner a drag of the outline moves
   TRoiSource RoiSource;           // what the region warp maps; not set: the whole picture
   TMoverState Mover;              // the image mover's marking, which also stays between drags
+  TAutoBrushState AutoBrush;
 };
 
 }  // namespace korvane
@@ -71,8 +77,21 @@ class IToolHost {
   virtual QWidget* DialogParent() = 0;
   // The grey dialog ("Convert to GrayScale"), kept between uses.
   virtual TGrayScaleForm& GrayScale() = 0;
+  // The geometry dialogs ("Resize image...", "Rotate image...", "Canvas actions..."), kept
+  // between uses.
+  virtual TResizeForm& ResizeDialog() = 0;
+  virtual TRotateForm& RotateDialog() = 0;
+  virtual TEnlargeForm& EnlargeDialog() = 0;
   // Panel 0 of the status bar.
   virtual void ShowStatus(const std::string& text) = 0;
+  // The program's message box: `title`, `message`, OK and Cancel; true for OK.
+  virtual bool Ask(const std::string& title, const std::string& message) = 0;
+  // A command gave the document another size: the view, the rulers and the size panel follow,
+  // and the mover forgets its marking.
+  virtual void DocumentResized() = 0;
+  // No document yet: `picture` becomes one at its own size, named "temp_picture.bmp" in the
+  // caption. False, with the reason shown, when it cannot be made.
+  virtual bool NewDocumentFrom(korvane::TDib&& picture) = 0;
   // The directory of the user-defined filters and tables (the file system's encoding).
   virtual std::string UserFilterDirectory() const = 0;
   // The save dialog of a user filter or table of `kind` (33 ".F33", 44 ".LUT", 77 ".F77") under

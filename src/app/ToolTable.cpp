@@ -52,7 +52,7 @@ constexpr std::array kTools = {
     TToolEntry{.Code = ToolRetouch, .Button = "retouch", .Caption = "Rtch", .Panel = "RtchPan",
                .PanelWidth = kNarrow, .StatusText = "Retouch tools ...",
                .Popup = TToolPopup::Retouch, .Build = &BuildRetouchPanel, .Press = &RetouchPress,
-               .Move = &RetouchMove, .Release = &RetouchRelease},
+               .Move = &RetouchMove, .Release = &RetouchRelease, .Hide = &RetouchHide},
     TToolEntry{.Code = ToolDraw, .Button = "draw", .Caption = "Draw", .Panel = "DrawPan",
                .PanelWidth = kNarrow, .StatusText = "Drawing ...", .Popup = kShapes,
                .Build = &BuildDrawPanel, .Capture = &DrawCapture},

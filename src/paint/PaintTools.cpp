@@ -1,5 +1,8 @@
 #include "paint/PaintTools.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <memory>
 #include <utility>
 
@@ -11,15 +14,25 @@
 #include "paint/Shadow.h"
 #include "paint/Shape.h"
 #include "paint/ShapeCodes.h"
+#include "paint/Text.h"
+#include "paint/Textform1.h"
 #include "view/Vistelview.h"
 
 using namespace korvane;
 
+void DropTextPiece(IToolHost& host) {
+  host.RefreshRect(DropTextPiece(host.Document(), host.Editor(), host.Drag().Rubber));
+}
+
 void CloseStroke(IToolHost& host) {
+  DropTextPiece(host);
   TDragState& drag = host.Drag();
   if (drag.Stroke && drag.Stroke->Open()) {
     TStroke& stroke = *drag.Stroke;
-    if (!stroke.FreeHand) host.Document().RestoreWork();
+    if (!stroke.FreeHand) {
+      host.Document().RestoreWork();
+      host.Drag().AutoBrush.Grid = {};  // it went with the band
+    }
     stroke.EndStroke(stroke.StrokeX1, stroke.StrokeY1);
     host.Editor().OverlayMode = ovNone;
   }
@@ -62,16 +75,32 @@ bool OpenStroke(IToolHost& host, const TToolCapture& capture, int x, int y, int 
 }  // namespace
 
 void DrawPress(IToolHost& host, int x, int y, int code, const TToolCapture* capture) {
+  TDragState& drag = host.Drag();
+  if (code == ovTextStamp && drag.Rubber.TextStampPending) {
+    // The click that places the floating piece: it floats on until the release stamps it.
+    drag.Rubber.TextStampPending = false;
+    if (capture && capture->Pixel && OpenStroke(host, *capture, x, y, code))
+      drag.Stroke->Piece = [&rubber = drag.Rubber](TStroke& s) {
+        return text::StampTextPiece(s, rubber);
+      };
+    return;
+  }
   CloseStroke(host);
   TDocument& doc = host.Document();
-  // The text shape applies its piece once the text tool exists; until then it paints nothing.
-  if (capture && capture->Pixel && code != ovTextStamp) {
+  if (code == ovTextStamp) {
+    if (!capture) return;
+    // The main window made the dialog; the press only opens it.
+    auto* dialog =
+        host.DialogParent()->findChild<TTextForm*>("TextForm", Qt::FindDirectChildrenOnly);
+    if (dialog) dialog->OpenTextDialog(x, y);
+    return;
+  }
+  if (capture && capture->Pixel) {
     if (!OpenStroke(host, *capture, x, y, code)) return;
   } else if (capture) {
     doc.SaveUndo();
     doc.ClearMaskPlanes(true, false, true);
   }
-  if (code == ovTextStamp) return;
   host.Drag().Rubber.Begin(host.Editor(), code, x, y);
   host.RefreshView();
 }
@@ -89,6 +118,8 @@ void DrawMove(IToolHost& host, int x, int y) {
 
 void DrawRelease(IToolHost& host, int x, int y) {
   TDragState& drag = host.Drag();
+  // The release of the press that opened the text dialog: the new piece floats on.
+  if (drag.Rubber.TextStampPending) return;
   const int code = drag.Rubber.Finish(host.Editor(), x, y);
   if (!drag.Stroke || !drag.Stroke->Open()) {
     // The overlay goes with the clean copy.
@@ -118,6 +149,7 @@ namespace {
 // actions, so it goes wherever the stroke goes (a new document ends both).
 struct TRetouchDrag {
   TRetouchParams Params;
+  TPoint Press;
   std::shared_ptr<TPushStamp> Push;  // "Push" only
   void operator()() const {
     if (Push) Push->Release();
@@ -128,6 +160,40 @@ TRetouchDrag* RetouchDragOf(TStroke& stroke) {
   return stroke.EndActions.target<TRetouchDrag>();
 }
 
+// The band that shows automatic brushing's stroke while dragging.
+int AutoBandCode(int strokeStyle) {
+  return strokeStyle == AutoCircles ? ovCircleOutlined
+         : strokeStyle == AutoRects ? ovRectOutlined
+                                    : ovThinLine;
+}
+
+bool IsRetouchBand(int overlay) {
+  return overlay == ovThinLine || overlay == ovCircleOutlined || overlay == ovRectOutlined;
+}
+
+// Automatic brushing runs once per drag: the popup returns to free hand, which takes the grid
+// away. A drag of zero length paints nothing; the grid it took away (with the band's traces) is
+// to be drawn again once the stroke has ended, and its spacing is returned.
+int RunAutomatic(IToolHost& host, TStroke& stroke, const TRetouchDrag& state, int x, int y) {
+  TDocument& doc = host.Document();
+  TAutoBrushState& autoBrush = host.Drag().AutoBrush;
+  if (x == state.Press.x && y == state.Press.y) {
+    const int shown = autoBrush.Grid.Spacing;
+    doc.RestoreWork();
+    autoBrush.Grid = {};
+    return shown;
+  }
+  RetouchToFreeHand(host);
+  doc.RestoreWork();
+  autoBrush.Grid = {};
+  const TAutoBrushRun run{autoBrush.Params, state.Params.RetouchMode, state.Params.Watch,
+                          state.Push};
+  host.RunBusy([&] {
+    RunAutoBrush(stroke, host.Editor(), run, state.Press, {x, y}, host.Progress());
+  });
+  return 0;
+}
+
 }  // namespace
 
 void RetouchPress(IToolHost& host, TToolPanel* panel, int x, int y) {
@@ -136,14 +202,13 @@ void RetouchPress(IToolHost& host, TToolPanel* panel, int x, int y) {
   host.Drag().Rubber.RubberPenWidth = 1;
   editor.OverlayMode = ovRetouch;
   if (!panel) return;
+  RetouchShowGrid(host, panel);
   const TRetouchParams params = PanelAs<TRetouchPanel>(*panel).Capture();
-  // Automatic brushing has a stroke of its own; until it exists the drag paints nothing.
-  if (params.Application == RetouchAutomatic) return;
   TDocument& doc = host.Document();
   TDragState& drag = host.Drag();
   drag.Stroke = std::make_unique<TStroke>(doc, editor);
   TStroke& stroke = *drag.Stroke;
-  TRetouchDrag state{params, nullptr};
+  TRetouchDrag state{params, {x, y}, nullptr};
   stroke.Pixel = MakeRetouchRoutine(params, editor, doc);
   if (params.RetouchMode == RetouchPush) {
     state.Push = std::make_shared<TPushStamp>();
@@ -164,6 +229,8 @@ void RetouchPress(IToolHost& host, TToolPanel* panel, int x, int y) {
   stroke.BeginStroke(x, y);
   if (params.Application == RetouchOnContour)
     drag.Rubber.Begin(editor, ovThinLine, x, y);
+  else if (params.Application == RetouchAutomatic)
+    drag.Rubber.Begin(editor, AutoBandCode(drag.AutoBrush.Params.StrokeStyle), x, y);
   else if (state.Push)
     state.Push->Grab(stroke);
   host.RefreshView();
@@ -183,17 +250,48 @@ void RetouchMove(IToolHost& host, int x, int y) {
 void RetouchRelease(IToolHost& host, int x, int y) {
   TDragState& drag = host.Drag();
   TEditorState& editor = host.Editor();
-  const bool band = editor.OverlayMode == ovThinLine;
+  const bool band = IsRetouchBand(editor.OverlayMode);
   if (band) drag.Rubber.Finish(editor, x, y);
+  int regrid = 0;
   if (drag.Stroke && drag.Stroke->Open()) {
     TStroke& stroke = *drag.Stroke;
-    // "Apply on Contour" runs over the whole image, which Escape may stop.
-    if (band) host.RunBusy([&] { ApplyOnContour(stroke, host.Progress()); });
+    const TRetouchDrag* state = RetouchDragOf(stroke);
+    if (state && state->Params.Application == RetouchAutomatic) {
+      regrid = RunAutomatic(host, stroke, *state, x, y);
+    } else if (band) {
+      // "Apply on Contour" runs over the whole image, which Escape may stop.
+      host.RunBusy([&] { ApplyOnContour(stroke, host.Progress()); });
+    }
     stroke.EndStroke(x, y);
   } else if (band) {
     host.Document().RestoreWork();  // the band goes with the clean copy
   }
   CloseStroke(host);
+  // Not before the end: the stroke's commit would take the grid into the picture.
+  if (regrid > 0) ShowAutoBrushGrid(host.Document().WorkBitmap(), drag.AutoBrush.Grid, regrid - 1);
   editor.OverlayMode = ovNone;
+  host.RefreshView();
+}
+
+void RetouchToFreeHand(IToolHost& host) {
+  if (QMenu* popup = host.Popup(11)) {
+    for (QAction* item : popup->actions())
+      if (item->text() == "Free Hand (connected)" && !item->isChecked()) item->trigger();
+  }
+}
+
+void RetouchHide(IToolHost& host) {
+  HideAutoBrushGrid(host.Document().WorkBitmap(), host.Drag().AutoBrush.Grid);
+  host.RefreshView();
+}
+
+void RetouchShowGrid(IToolHost& host, TToolPanel* panel) {
+  TAutoBrushState& autoBrush = host.Drag().AutoBrush;
+  TDib& work = host.Document().WorkBitmap();
+  if (panel && host.Document().HasDocument() &&
+      PanelAs<TRetouchPanel>(*panel).Capture().Application == RetouchAutomatic)
+    ShowAutoBrushGrid(work, autoBrush.Grid, autoBrush.Params.GridSize);
+  else
+    HideAutoBrushGrid(work, autoBrush.Grid);
   host.RefreshView();
 }

@@ -10,6 +10,8 @@ class TToolPanel;
 // Ends a stroke whose release never came, before anything else touches the document: a shape
 // goes with its rubber band, free-hand paint stays; Work and Clean agree again.
 void CloseStroke(IToolHost& host);
+// Takes the text piece floating over the picture away, if one waits for its click.
+void DropTextPiece(IToolHost& host);
 
 // A shape stroke: begins at the press with the shape code, follows a free-hand drag, and ends
 // (removing the rubber band) at the release. With a capture, the stroke carries its pixel
@@ -24,3 +26,9 @@ void BeginShapeStroke(IToolHost& host, const korvane::TToolCapture& capture, int
 void RetouchPress(IToolHost& host, TToolPanel* panel, int x, int y);
 void RetouchMove(IToolHost& host, int x, int y);
 void RetouchRelease(IToolHost& host, int x, int y);
+// The autobrush grid goes with the retouch panel, and comes back with it while automatic
+// brushing is the panel's application (hidden otherwise).
+void RetouchHide(IToolHost& host);
+void RetouchShowGrid(IToolHost& host, TToolPanel* panel);
+// The retouch popup back to "Free Hand (connected)", as if chosen (nothing when it is chosen).
+void RetouchToFreeHand(IToolHost& host);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QSpinBox>
 
 #include <cmath>
@@ -35,6 +36,11 @@ bool TakeSelection(IToolHost& host) {
   return true;
 }
 
+int TransparencyPercent(IToolHost& host) {
+  return static_cast<int>(
+      std::lround(host.Editor().WriteBack.Transparency * 100.0 / TransparencyScale));
+}
+
 void Marquee(IToolHost& host, int x, int y) {
   TVistelView& view = host.View();
   const TPoint start = Mover(host).MarqueeStart;
@@ -44,18 +50,28 @@ void Marquee(IToolHost& host, int x, int y) {
 
 }  // namespace
 
-bool ClipboardPicture(TDib& out, std::string& why) {
+bool ClipboardPicture(TDib& out, std::string& why, TColor back) {
   why.clear();
-  const QImage image = QGuiApplication::clipboard()->image();
+  QImage image = QGuiApplication::clipboard()->image();
   if (image.isNull() || image.width() < 1 || image.height() < 1) return false;
-  const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-  const TStatus status = out.SetSize(bgr.width(), bgr.height());
-  if (!status || bgr.width() > kMaxPasteSide || bgr.height() > kMaxPasteSide) {
+  if (image.width() > kMaxPasteSide || image.height() > kMaxPasteSide ||
+      !out.SetSize(image.width(), image.height())) {
     out.Release();
     why = "The clipboard's picture (" + std::to_string(image.width()) + " x " +
           std::to_string(image.height()) + ") is too large to paste";
     return false;
   }
+  if (image.hasAlphaChannel()) {
+    // Laid onto the background colour pixel for pixel, whatever scale it was made for.
+    image.setDevicePixelRatio(1.0);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(QColor(RedOf(back), GreenOf(back), BlueOf(back)));
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    image = std::move(flat);
+  }
+  const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
   // Bottom-up rows.
   for (int r = 0; r < bgr.height(); ++r)
     std::memcpy(out.Row(bgr.height() - 1 - r), bgr.constScanLine(r),
@@ -63,11 +79,143 @@ bool ClipboardPicture(TDib& out, std::string& why) {
   return true;
 }
 
-void PrepareMover(IToolHost& host) {
-  TEditorState& editor = host.Editor();
+void PutClipboardPicture(const TDib& picture) {
+  if (picture.Empty()) return;
+  const QImage bottomUp(picture.Rows(), picture.Width(), picture.Height(), picture.Stride(),
+                        QImage::Format_BGR888);
+  QGuiApplication::clipboard()->setImage(bottomUp.mirrored(false, true));
+}
+
+namespace {
+
+// The picture a paste takes: the clipboard's, or the buffer with its alpha. False when there is
+// none; a clipboard picture beyond the limits says so in the status bar.
+bool PasteSource(IToolHost& host, bool clipboard, TDib& clip, const TDib*& picture,
+                 const TDib*& mask) {
   TMoverState& mover = Mover(host);
-  mover.Transparency = static_cast<int>(
-      std::lround(editor.WriteBack.Transparency * 100.0 / TransparencyScale));
+  if (clipboard) {
+    std::string why;
+    if (!ClipboardPicture(clip, why, host.Editor().BackColor.Color)) {
+      if (!why.empty()) host.ShowStatus(why);
+      return false;
+    }
+    picture = &clip;
+    mask = nullptr;
+    return true;
+  }
+  if (mover.BufferImage.Empty()) return false;
+  picture = &mover.BufferImage;
+  mask = mover.BufferMask.Empty() ? nullptr : &mover.BufferMask;
+  return true;
+}
+
+// What a command works on; a selection's box is left in StrokeBox.
+TMarkedArea AreaOf(IToolHost& host) {
+  const TDocument& doc = host.Document();
+  TMoverState& mover = Mover(host);
+  if (!doc.HasDocument()) return {};
+  if (!TakeSelection(host)) return CommandArea(doc, mover, nullptr);
+  const TStampBox box = mover.StrokeBox;
+  return CommandArea(doc, mover, &box);
+}
+
+void Refused(IToolHost& host, const TStatus& status) {
+  host.Ask("Error...", status.message());
+}
+
+}  // namespace
+
+void MoverCopy(IToolHost& host, bool clipboard) {
+  const TMarkedArea area = AreaOf(host);
+  if (area.Box.Empty()) return;
+  TDocument& doc = host.Document();
+  if (!clipboard) {
+    if (TStatus st = CopyToBuffer(doc, area, Mover(host)); !st) host.ShowStatus(st.message());
+    return;
+  }
+  TDib picture;
+  if (TStatus st = CopyMarked(doc, area, host.Editor().BackColor, picture); !st) {
+    host.ShowStatus(st.message());
+    return;
+  }
+  PutClipboardPicture(picture);
+}
+
+void MoverCut(IToolHost& host, bool cut, bool clipboard) {
+  const TMarkedArea area = AreaOf(host);
+  if (area.Box.Empty()) return;
+  if (cut && clipboard) MoverCopy(host, true);
+  host.RunBusy([&] {
+    ClearMarked(host.Document(), area, host.Editor().BackColor,
+                cut && !clipboard ? &Mover(host) : nullptr);
+  });
+}
+
+void MoverClearOut(IToolHost& host) {
+  const TMarkedArea area = AreaOf(host);
+  if (area.Box.Empty()) return;
+  host.RunBusy([&] { ClearOutside(host.Document(), area, host.Editor().BackColor); });
+}
+
+void MoverPasteInto(IToolHost& host, bool clipboard, bool bct, int tolerance) {
+  const TMarkedArea area = AreaOf(host);
+  if (area.Box.Empty()) return;
+  TDib clip;
+  const TDib* picture = nullptr;
+  const TDib* mask = nullptr;
+  if (!PasteSource(host, clipboard, clip, picture, mask)) return;
+  const int transparency = TransparencyPercent(host);
+  host.RunBusy([&] {
+    TDocument& doc = host.Document();
+    doc.RestoreWork();
+    PasteInto(doc, area, *picture, mask, transparency, bct, tolerance, host.Editor().BackColor);
+  });
+}
+
+void MoverCrop(IToolHost& host) {
+  const TMarkedArea area = AreaOf(host);
+  if (area.Box.Empty()) return;
+  TStatus status = TStatus::Ok();
+  host.RunBusy([&] {
+    status = CropToMarked(host.Document(), area, host.Editor().BackColor);
+    if (!status) return;
+    host.View().DeSelect();
+    host.DocumentResized();
+  });
+  if (!status) Refused(host, status);
+}
+
+void MoverPasteNew(IToolHost& host, bool clipboard) {
+  if (!host.Ask("Paste as new image...",
+                "Press OK if you want to paste clipboard/buffer content as new image!"))
+    return;
+  TDib clip;
+  const TDib* picture = nullptr;
+  const TDib* mask = nullptr;
+  if (!PasteSource(host, clipboard, clip, picture, mask)) return;
+  TDocument& doc = host.Document();
+  const TColorRecord back = host.Editor().BackColor;
+  TStatus status = TStatus::Ok();
+  host.RunBusy([&] {
+    if (!doc.HasDocument()) {
+      TDib flat;
+      status = Flatten(*picture, mask, back, flat);
+      // NewDocumentFrom shows its own refusal.
+      if (status) host.NewDocumentFrom(std::move(flat));
+      return;
+    }
+    status = ReplaceWithPicture(doc, *picture, mask, back);
+    if (!status) return;
+    host.Editor().CurrentFileName = TempPictureName;
+    host.View().DeSelect();
+    host.DocumentResized();
+  });
+  if (!status) Refused(host, status);
+}
+
+void PrepareMover(IToolHost& host) {
+  TMoverState& mover = Mover(host);
+  mover.Transparency = TransparencyPercent(host);
   if (!MoverMarkerMode(host)) return;
   TDocument& doc = host.Document();
   if (!doc.HasDocument()) return;
@@ -112,21 +260,11 @@ void MoverDown(IToolHost& host, TToolPanel* panel, int x, int y) {
       if (!panel) return;
       const TMoverPanel& p = PanelAs<TMoverPanel>(*panel);
       TDib clip;
-      const TDib* picture = &mover.BufferImage;
-      const TDib* mask = mover.BufferMask.Empty() ? nullptr : &mover.BufferMask;
-      if (p.MovChk1->isChecked()) {
-        std::string why;
-        if (!ClipboardPicture(clip, why)) {
-          if (!why.empty()) host.ShowStatus(why);
-          return;
-        }
-        picture = &clip;
-        mask = nullptr;
-      }
-      if (picture->Empty()) return;
-      // The buffer is taken as it is: a copy, so that the drag never changes it.
-      const TDib& pic = *picture;
-      if (!BeginPaste(doc, mover, x, y, pic, mask, mover.MoverMode == MoverPasteBct,
+      const TDib* picture = nullptr;
+      const TDib* mask = nullptr;
+      if (!PasteSource(host, p.MovChk1->isChecked(), clip, picture, mask)) return;
+      // BeginPaste takes a copy, so that the drag never changes the buffer.
+      if (!BeginPaste(doc, mover, x, y, *picture, mask, mover.MoverMode == MoverPasteBct,
                       p.UDBCT->value() + 1, editor.BackColor))
         return;
       editor.OverlayMode = ovMover;

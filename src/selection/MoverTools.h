@@ -6,6 +6,8 @@
 class IToolHost;
 class TToolPanel;
 
+#include "base/Color.h"
+
 namespace korvane {
 class TDib;
 }
@@ -25,6 +27,21 @@ void MoverUp(IToolHost& host, int x, int y);
 // Hiding the panel takes the mover's display off the picture.
 void MoverHide(IToolHost& host);
 
-// The clipboard's picture as a 24-bit bitmap. False with `why` empty when the clipboard holds no
-// picture; false with the reason when the picture is beyond the bitmap limits.
-bool ClipboardPicture(korvane::TDib& out, std::string& why);
+// The clipboard's picture as a 24-bit bitmap, a picture with alpha flattened onto `back`. False
+// with `why` empty when the clipboard holds no picture; false with the reason when the picture
+// is beyond the bitmap limits.
+bool ClipboardPicture(korvane::TDib& out, std::string& why, korvane::TColor back);
+// A 24-bit bitmap onto the system clipboard, where other programs paste it.
+void PutClipboardPicture(const korvane::TDib& picture);
+
+// The panel's selection commands on the marked area (a selection of the view counts as a fully
+// marked rectangle); `clipboard`: the system clipboard, else the internal buffer.
+void MoverCopy(IToolHost& host, bool clipboard);
+// Clear, or with `cut` Copy first.
+void MoverCut(IToolHost& host, bool cut, bool clipboard);
+void MoverClearOut(IToolHost& host);
+// "Paste into", with `bct` "Paste I-BCT" at `tolerance`.
+void MoverPasteInto(IToolHost& host, bool clipboard, bool bct, int tolerance);
+void MoverCrop(IToolHost& host);
+// Asks first; with no document the picture makes one.
+void MoverPasteNew(IToolHost& host, bool clipboard);
