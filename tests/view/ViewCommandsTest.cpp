@@ -179,6 +179,10 @@ class TestViewCommands : public QObject {
   }
 
   void ctrlWheelZoomsAroundTheCursor() {
+    // Large enough that the view can scroll to keep the point whatever the client's size.
+    form_->NewImage->UDWidth->setValue(1600);
+    form_->NewImage->UDHeight->setValue(1200);
+    QVERIFY(form_->LoadOrCreate(TempPictureName, true));
     QWidget* vp = form_->Paint1->viewport();
     const QPoint at(123, 77);
     int bx = 0, by = 0;
