@@ -16,9 +16,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "base/TextConvert.h"
 #include "widgets/ColorShape.h"
 #include "widgets/FrameworkColor.h"
+#include "widgets/PanelButton.h"
 #include "widgets/Slidebar.h"
 
 using namespace korvane;
@@ -83,12 +83,6 @@ void Mirror(TSlideBar* bar, QSpinBox* spin, QObject* owner, const std::function<
     bar->SetPosition(v);
     if (after) after();
   });
-}
-
-int FieldValue(const QSpinBox* spin, const TParamDecl& decl) {
-  const QLineEdit* edit = spin->findChild<QLineEdit*>();
-  const int value = edit ? TextToInt(edit->text().toStdString(), decl.Default) : spin->value();
-  return decl.Clamp(value);
 }
 
 QFrame* Square(QWidget* parent, const char* name, const QColor& colour) {
@@ -210,12 +204,12 @@ void TShadowForm::ToControls(const TShadowSettings& given) {
 TShadowSettings TShadowForm::FromControls() const {
   TShadowSettings s;
   s.ShadowType = kShadowTypeDecl.Clamp(TypeGroup->checkedId());
-  s.ShadowX = FieldValue(XUD, kShadowXDecl);
-  s.ShadowY = FieldValue(YUD, kShadowYDecl);
+  s.ShadowX = ParamFieldValue(XUD, kShadowXDecl);
+  s.ShadowY = ParamFieldValue(YUD, kShadowYDecl);
   s.ShadowBlur = BlurChk->isChecked();
-  s.ShadowKernel = FieldValue(BlurUD, kShadowKernelDecl);
+  s.ShadowKernel = ParamFieldValue(BlurUD, kShadowKernelDecl);
   s.ShadowColor = ToFrameworkColor(Shape3->Color());
-  s.ShadowCapacity = FieldValue(QpctUD, kShadowCapacityDecl);
+  s.ShadowCapacity = ParamFieldValue(QpctUD, kShadowCapacityDecl);
   return s;
 }
 

@@ -20,20 +20,7 @@
 
 using namespace korvane;
 using korvane::test::Click;
-
-namespace {
-
-// Replaces the text of an up-down's edit field as the user types it.
-void Type(QSpinBox* spin, const QString& text) {
-  QLineEdit* edit = spin->findChild<QLineEdit*>();
-  QVERIFY(edit);
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClick(edit, Qt::Key_Delete);
-  if (!text.isEmpty()) QTest::keyClicks(edit, text);
-}
-
-}  // namespace
+using korvane::test::TypeInto;
 
 class TestShadowForm : public QObject {
   Q_OBJECT
@@ -66,13 +53,13 @@ class TestShadowForm : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QPoint shape = form.Shape2->pos();
-    Type(form.XUD, "-60");
+    TypeInto(form.XUD, "-60");
     QTRY_COMPARE(form.X_track->Position(), -60);
     QCOMPARE(form.Shape1->x() - shape.x(), -20);
     form.Y_track->SetPosition(90);
     QCOMPARE(form.YUD->value(), 90);
     QCOMPARE(form.Shape1->y() - shape.y(), 30);
-    Type(form.BlurUD, "7");
+    TypeInto(form.BlurUD, "7");
     QTRY_COMPARE(form.Blur_track->Position(), 7);
   }
 
@@ -83,10 +70,10 @@ class TestShadowForm : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     Click(form.ShDrop);
     Click(form.BlurChk);
-    Type(form.XUD, "25");
-    Type(form.YUD, "-5");
-    Type(form.BlurUD, "9");
-    Type(form.QpctUD, "40");
+    TypeInto(form.XUD, "25");
+    TypeInto(form.YUD, "-5");
+    TypeInto(form.BlurUD, "9");
+    TypeInto(form.QpctUD, "40");
     Click(form.OK_bnt);
     QTRY_VERIFY(!form.isVisible());
     QCOMPARE(settings.ShadowType, static_cast<int>(ShadowDrop));
@@ -106,8 +93,8 @@ class TestShadowForm : public QObject {
     TShadowForm form(settings);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    Type(form.QpctUD, "");
-    Type(form.XUD, "abc");
+    TypeInto(form.QpctUD, "");
+    TypeInto(form.XUD, "abc");
     Click(form.OK_bnt);
     QTRY_VERIFY(!form.isVisible());
     QCOMPARE(settings.ShadowCapacity, 100);
@@ -135,7 +122,7 @@ class TestShadowForm : public QObject {
     QVERIFY(form.ShNOP->isChecked());
     // Edits then the close box: nothing stored.
     Click(form.ShDrop);
-    Type(form.YUD, "77");
+    TypeInto(form.YUD, "77");
     form.close();
     QTRY_VERIFY(!form.isVisible());
     QCOMPARE(settings.ShadowType, 0);
