@@ -93,6 +93,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   TResizeForm& ResizeDialog() override { return *ResizeForm; }
   TRotateForm& RotateDialog() override { return *RotateForm; }
   TEnlargeForm& EnlargeDialog() override { return *EnlargeForm; }
+  TTextForm& TextDialog() override { return *TextForm; }
   void ShowStatus(const std::string& text) override { SetStatusText(text); }
   bool Ask(const std::string& title, const std::string& message) override;
   void DocumentResized() override;

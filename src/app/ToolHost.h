@@ -25,6 +25,7 @@ class TEnlargeForm;
 class TGrayScaleForm;
 class TResizeForm;
 class TRotateForm;
+class TTextForm;
 class TVistelView;
 
 namespace korvane {
@@ -82,6 +83,8 @@ class IToolHost {
   virtual TResizeForm& ResizeDialog() = 0;
   virtual TRotateForm& RotateDialog() = 0;
   virtual TEnlargeForm& EnlargeDialog() = 0;
+  // "Edit Text", which a text press opens.
+  virtual TTextForm& TextDialog() = 0;
   // Panel 0 of the status bar.
   virtual void ShowStatus(const std::string& text) = 0;
   // The program's message box: `title`, `message`, OK and Cancel; true for OK.

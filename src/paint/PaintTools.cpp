@@ -89,10 +89,7 @@ void DrawPress(IToolHost& host, int x, int y, int code, const TToolCapture* capt
   TDocument& doc = host.Document();
   if (code == ovTextStamp) {
     if (!capture) return;
-    // The main window made the dialog; the press only opens it.
-    auto* dialog =
-        host.DialogParent()->findChild<TTextForm*>("TextForm", Qt::FindDirectChildrenOnly);
-    if (dialog) dialog->OpenTextDialog(x, y);
+    host.TextDialog().OpenTextDialog(x, y);
     return;
   }
   if (capture && capture->Pixel) {
