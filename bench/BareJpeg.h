@@ -11,6 +11,23 @@
 
 namespace korvane::bench {
 
+// Smooth shapes with a little grain, roughly as a photograph compresses: the picture the JPEG
+// benchmarks code. rowAt(y) gives row y from the top, 3 bytes a pixel.
+template <class RowAt>
+void PaintPhotoLike(int width, int height, RowAt rowAt) {
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* px = rowAt(y);
+    for (int x = 0; x < width; ++x, px += 3) {
+      seed = seed * 1664525u + 1013904223u;
+      const int grain = static_cast<int>(seed >> 29);
+      px[0] = static_cast<std::uint8_t>((x / 16 + y / 24) % 256 + grain);
+      px[1] = static_cast<std::uint8_t>(((x * y) >> 14) % 200 + grain);
+      px[2] = static_cast<std::uint8_t>(255 - (y * 255 / height) + grain / 2);
+    }
+  }
+}
+
 // rowAt(y) gives row y from the top, 3 bytes a pixel.
 template <class RowAt>
 std::vector<std::uint8_t> BareJpegEncode(int width, int height, int quality, RowAt rowAt) {

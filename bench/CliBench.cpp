@@ -59,21 +59,11 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Smooth shapes with a little grain, roughly as a photograph compresses; eight copies.
+// The photo-like picture in eight files.
 const std::vector<std::filesystem::path>& Photos() {
   static const std::vector<std::filesystem::path> files = [] {
     cv::Mat bgr(kHeight, kWidth, CV_8UC3);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-      std::uint8_t* px = bgr.ptr<std::uint8_t>(y);
-      for (int x = 0; x < kWidth; ++x, px += 3) {
-        seed = seed * 1664525u + 1013904223u;
-        const int grain = static_cast<int>(seed >> 29);
-        px[0] = static_cast<std::uint8_t>((x / 16 + y / 24) % 256 + grain);
-        px[1] = static_cast<std::uint8_t>(((x * y) >> 14) % 200 + grain);
-        px[2] = static_cast<std::uint8_t>(255 - (y * 255 / kHeight) + grain / 2);
-      }
-    }
+    korvane::bench::PaintPhotoLike(kWidth, kHeight, [&](int y) { return bgr.ptr<std::uint8_t>(y); });
     const std::vector<std::uint8_t> bytes = Encode(bgr);
     std::vector<std::filesystem::path> paths;
     for (int k = 0; k < kBatch; ++k) {

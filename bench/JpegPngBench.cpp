@@ -27,22 +27,12 @@ constexpr int kHeight = 3000;
 constexpr int kJpegQuality = 75;
 constexpr int kPngLevel = 6;
 
-// Smooth shapes with a little grain, roughly as a photograph compresses.
+// The photo-like picture.
 const TDib& Picture() {
   static const TDib picture = [] {
     TDib bmp;
     if (!bmp.SetSize(kWidth, kHeight)) std::abort();
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-      std::uint8_t* px = bmp.ScanLine(y);
-      for (int x = 0; x < kWidth; ++x, px += 3) {
-        seed = seed * 1664525u + 1013904223u;
-        const int grain = static_cast<int>(seed >> 29);
-        px[0] = static_cast<std::uint8_t>((x / 16 + y / 24) % 256 + grain);
-        px[1] = static_cast<std::uint8_t>(((x * y) >> 14) % 200 + grain);
-        px[2] = static_cast<std::uint8_t>(255 - (y * 255 / kHeight) + grain / 2);
-      }
-    }
+    korvane::bench::PaintPhotoLike(kWidth, kHeight, [&](int y) { return bmp.ScanLine(y); });
     return bmp;
   }();
   return picture;
