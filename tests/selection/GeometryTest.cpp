@@ -323,7 +323,7 @@ TEST(Geometry, SameBytesOnOneThreadAndAllAndAStopLeavesThePicture) {
     TDocument doc;
     test::PaintManyBands(doc);
     const TPicture before = Clean(doc);
-    test::StopAt stop(1, false);
+    test::StopAt stop(1);  // one thread: a band ends before the last row whatever the load
     EXPECT_EQ(c.Command(doc, stop).Outcome, TApplyOutcome::Stopped);
     EXPECT_EQ(Clean(doc), before);
     EXPECT_EQ(Picture(doc.WorkBitmap()), before);
