@@ -167,8 +167,10 @@ TGeometryResult RotateImage(TDocument& doc, const TRotateParams& params, IProgre
   const double angle = -static_cast<double>(kRotateAngle.Clamp(params.Angle)) /
                        kRotateDivFactor.Clamp(params.DivFactor);
   const auto centre = [](int value, int max) { return value < 0 ? max / 2 : std::min(value, max); };
-  const double cx = centre(params.CenterX, doc.MaxX());
-  const double cy = centre(params.CenterY, doc.MaxY());
+  // The fields count pixels; the layer's coordinates count pixel corners, so a pixel's centre
+  // is half a unit further. Turned about its middle pixel an odd square stays in place.
+  const double cx = centre(params.CenterX, doc.MaxX()) + 0.5;
+  const double cy = centre(params.CenterY, doc.MaxY()) + 0.5;
   double xShift = 0;
   double yShift = 0;
   iplGetRotateShift(cx, cy, angle, &xShift, &yShift);

@@ -125,14 +125,12 @@ TEST(Geometry, NinetyDegreesTurnClockwiseAsSeen) {
   const TPicture before = Clean(doc);
   ASSERT_EQ(Apply(doc, Command(&RotateImage, TRotateParams{.Angle = 90})).Outcome,
             TApplyOutcome::Completed);
-  // About the point (2, 2), a pixel corner: the top row becomes the right column, read
-  // downwards from the second row; the first row gets the background.
+  // About the middle pixel: the top row becomes the right column, read downwards, and no
+  // pixel is lost to the background.
   const TPicture turned = Clean(doc);
-  for (int y = 0; y < 5; ++y) {
-    EXPECT_EQ(turned.At(y, 0), clBlack);
-    for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(turned.At(4 - y, x + 1), before.At(x, y)) << x << ", " << y;
-  }
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(turned.At(4 - y, x), before.At(x, y)) << x << ", " << y;
   ExpectShownAndUndone(doc, before);
 }
 
@@ -140,8 +138,8 @@ TEST(Geometry, TheCentreCountsFromTheBottom) {
   TDocument doc;
   PaintDistinct(doc, 9, 9);
   const TPicture before = Clean(doc);
-  // Half a turn about (4, 2) counted from the bottom, (4, 7) from the top: pixel (x, y) as seen
-  // lands on (7 - x, 13 - y), and the upper rows get the background.
+  // Half a turn about pixel (4, 2) counted from the bottom, (4, 6) from the top: pixel (x, y) as
+  // seen lands on (8 - x, 12 - y), and the upper rows get the background.
   ASSERT_EQ(Apply(doc, Command(&RotateImage, TRotateParams{.Angle = 180,
                                                           .CenterX = 4,
                                                           .CenterY = 2,
@@ -151,8 +149,8 @@ TEST(Geometry, TheCentreCountsFromTheBottom) {
   const TPicture turned = Clean(doc);
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 9; ++x) {
-      const int sx = 7 - x;
-      const int sy = 13 - y;
+      const int sx = 8 - x;
+      const int sy = 12 - y;
       const bool inside = sx >= 0 && sx < 9 && sy >= 0 && sy < 9;
       EXPECT_EQ(turned.At(x, y), inside ? before.At(sx, sy) : RGBColor(7, 8, 9)) << x << ", " << y;
     }

@@ -17,6 +17,7 @@
 #include "app/SDIAppForm.h"
 #include "selection/Imagemover.h"
 #include "selection/MoverPanel.h"
+#include "selection/Rotateform1.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"
 #include "support/Modal.h"
@@ -181,6 +182,36 @@ class SelectionPanelTest : public QObject {
     QCOMPARE(copied.size(), QSize(20, 10));
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 20; ++x) QCOMPARE(copied.pixel(x, y), qRgb(x, y, 77));
+  }
+
+  // The geometry row by clicks: each command changes the committed picture as one undo step,
+  // and Rotate takes its angle from its dialog (a positive angle turns clockwise).
+  void geometryRowByClicks() {
+    Open(6, 4);
+    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    struct TClickCase {
+      QToolButton* Button;
+      int FromX, FromY;  // the pixel that lands at (0, 0)
+      bool Negated;
+    };
+    for (const TClickCase& c : {TClickCase{mover_->MovMirr, 5, 0, false},
+                                TClickCase{mover_->MovFlip, 0, 3, false},
+                                TClickCase{mover_->MovNega, 0, 0, true}}) {
+      ClickShown(c.Button);
+      const TColor expected = RGBColor(c.FromX, c.FromY, 77);
+      QCOMPARE(WorkPixel(*form_, 0, 0), c.Negated ? expected ^ 0x00FFFFFFu : expected);
+      QVERIFY(WorkEqualsClean(*form_));
+      form_->UndoItemClick();
+      QCOMPARE(Bytes(form_->Document().CleanBitmap()), before);
+    }
+    // 90 degrees about the centre of a square picture: the left column becomes the top row.
+    Open(5, 5);
+    test::WhenModalIs<TRotateForm>([](TRotateForm* dialog) {
+      dialog->UDAngle->setValue(90);
+      dialog->OKBtn->click();
+    });
+    ClickShown(mover_->MovImgRoto);
+    for (int x = 0; x < 5; ++x) QCOMPARE(WorkPixel(*form_, x, 0), RGBColor(0, 4 - x, 77));
   }
 
  private:
