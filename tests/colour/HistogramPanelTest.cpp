@@ -31,9 +31,7 @@ class HistogramPanelTest : public QObject {
   void init() {
     form_ = new TSDIAppForm;
     histo_ = &PanelAs<THistogramPanel>(*form_->ToolPanel(ToolHistogram));
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
   }
   void cleanup() { delete form_; }
 

@@ -29,9 +29,7 @@ class TwistGrayPanelTest : public QObject {
   void init() {
     form_ = new TSDIAppForm;
     twist_ = &PanelAs<TColortwisterPanel>(*form_->ToolPanel(ToolColorTwist));
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
   }
   void cleanup() { delete form_; }
 

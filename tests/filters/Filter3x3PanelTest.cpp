@@ -35,9 +35,7 @@ class Filter3x3PanelTest : public QObject {
   void init() {
     form_ = new TSDIAppForm;
     panel_ = &PanelAs<TFilter3x3Panel>(*form_->ToolPanel(ToolFilterA));
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
     QVERIFY(dir_.isValid());
     form_->GeneralParams->UserFilterDir = dir_.path();
     form_->RebuildUserLists();

@@ -28,9 +28,7 @@ class LibraryPanelsTest : public QObject {
     form_ = new TSDIAppForm;
     flt7_ = &PanelAs<TConvolve7x7Panel>(*form_->ToolPanel(ToolConvolve7x7));
     ipl_ = &PanelAs<TIplfiltersPanel>(*form_->ToolPanel(ToolFilterB));
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
   }
   void cleanup() { delete form_; }
 

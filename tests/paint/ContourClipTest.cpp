@@ -26,9 +26,7 @@ class ContourClipTest : public QObject {
  private slots:
   void init() {
     form_ = new TSDIAppForm;
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
     form_->Editor().Brush.BrushStyle = SolidBrush;
     form_->Editor().Brush.SolidStamp = true;
     form_->Editor().Brush.BrushSize = 5;

@@ -40,9 +40,7 @@ class DrawPanelTest : public QObject {
     form_ = new TSDIAppForm;
     draw_ = &PanelAs<TDrawPanel>(*form_->ToolPanel(ToolDraw));
     QVERIFY(draw_);
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
     form_->Editor().Brush.BrushStyle = SolidBrush;
     form_->Editor().Brush.SolidStamp = true;
     form_->Editor().Brush.BrushSize = 1;

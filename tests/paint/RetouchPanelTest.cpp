@@ -45,9 +45,7 @@ class RetouchPanelTest : public QObject {
   void init() {
     form_ = new TSDIAppForm;
     retouch_ = &PanelAs<TRetouchPanel>(*form_->ToolPanel(ToolRetouch));
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
     form_->Editor().Brush.BrushStyle = SolidBrush;
     form_->Editor().Brush.SolidStamp = true;
     form_->Editor().Brush.BrushSize = 5;

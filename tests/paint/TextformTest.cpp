@@ -32,10 +32,6 @@ namespace {
 
 constexpr TColor kRed = RGBColor(255, 0, 0);
 
-std::vector<std::uint8_t> Bytes(const TDib& b) {
-  return {b.Rows(), b.Rows() + b.ByteSize()};
-}
-
 }  // namespace
 
 class TextformTest : public QObject {
@@ -44,9 +40,7 @@ class TextformTest : public QObject {
  private slots:
   void init() {
     form_ = new TSDIAppForm;
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
     test::MakeDocument(*form_, 200, 120);
     form_->SetForeColor(kRed);
     QFont font("DejaVu Sans");
@@ -61,7 +55,7 @@ class TextformTest : public QObject {
 
   // OK floats the piece from the press point; a move takes it along, the click there paints.
   void okFloatsThePieceAndTheClickPaintsOnlyTheInk() {
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     OpenAndAnswer({60, 50}, [this] {
       QTest::keyClicks(dialog_->TextEdit, "  Kv  ");
       ClickShown(dialog_->TextOK);
@@ -69,7 +63,7 @@ class TextformTest : public QObject {
     QCOMPARE(form_->Editor().OverlayMode, int{ovTextStamp});
     QVERIFY(form_->Drag().Rubber.TextStampPending);
     QVERIFY(!WorkEqualsClean(*form_));
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
     // The blanks round the trimmed text: the piece is as wide as " Kv ".
     QFont aliased = form_->CanvasFont;
     aliased.setStyleStrategy(QFont::NoAntialias);
@@ -97,11 +91,11 @@ class TextformTest : public QObject {
     QVERIFY(red > 50);
     // One undo step takes it away.
     ClickShown(form_->undo);
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
   }
 
   void cancelMakesNothing() {
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     OpenAndAnswer({60, 50}, [this] {
       QTest::keyClicks(dialog_->TextEdit, "Kv");
       ClickShown(dialog_->TextNOK);
@@ -110,12 +104,12 @@ class TextformTest : public QObject {
     QVERIFY(!form_->Drag().Rubber.TextStampPending);
     QTest::mouseMove(View(), At({100, 60}));
     QVERIFY(WorkEqualsClean(*form_));
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
   }
 
   // Hiding the panel, Undo and New take a floating piece away; a save writes the picture alone.
   void theFloatingPieceLeavesNoTrace() {
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     const auto floatPiece = [this] {
       OpenAndAnswer({60, 50}, [this] {
         dialog_->TextEdit->setText("Trace");
@@ -139,11 +133,11 @@ class TextformTest : public QObject {
     floatPiece();
     QTest::mouseClick(View(), Qt::LeftButton, {}, At({90, 40}));
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) != before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) != before);
     floatPiece();
     ClickShown(form_->undo);
     gone("undo");
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
 
     floatPiece();
     QTemporaryDir dir;
@@ -152,7 +146,7 @@ class TextformTest : public QObject {
     QVERIFY(form_->WriteDocument(file));
     form_->Document().MarkSaved();
     QVERIFY(form_->OpenFile(file));
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
     gone("open");
 
     floatPiece();

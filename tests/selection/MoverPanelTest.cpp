@@ -31,8 +31,6 @@ using korvane::test::MakeDocument;
 using korvane::test::WorkEqualsClean;
 using korvane::test::WorkPixel;
 
-std::vector<std::uint8_t> Bytes(const TDib& b) { return {b.Rows(), b.Rows() + b.ByteSize()}; }
-
 }  // namespace
 
 class MoverPanelTest : public QObject {
@@ -42,9 +40,7 @@ class MoverPanelTest : public QObject {
   void init() {
     form_ = new TSDIAppForm;
     mover_ = &PanelAs<TMoverPanel>(*form_->ToolPanel(ToolImgCtrl));
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
     MakeDocument(*form_, 60, 40);
     ClickShown(form_->ToolButton(ToolImgCtrl));
   }
@@ -87,10 +83,10 @@ class MoverPanelTest : public QObject {
   // A free-hand marking shows on WorkBitmap only; Clone moves it, the marking follows, and Undo
   // brings the picture back.
   void markThenClone() {
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     Drag({10, 10}, {20, 14});
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
     QVERIFY(!WorkEqualsClean(*form_));
     QVERIFY(!form_->Document().Modified());  // a marking is no change of the picture
     QVERIFY(!form_->Document().CanUndo());
@@ -99,24 +95,24 @@ class MoverPanelTest : public QObject {
     ClickShown(mover_->MovClone);
     Drag({15, 12}, {35, 22});
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) != before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) != before);
     const TStampBox moved = form_->Drag().Mover.StrokeBox;
     QCOMPARE(moved.ColFrom, marked.ColFrom + 20);
     QCOMPARE(moved.RowFrom, marked.RowFrom - 10);
     QCOMPARE(WorkPixel(*form_, 15, 12) == RGBColor(15, 12, 77), true);  // the source stays
     ClickShown(form_->undo);
-    QTRY_VERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QTRY_VERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
   }
 
   // A marquee past nothing, then a Clone of the opaque rectangle past the right edge: its visible
   // part lands aligned with the mouse.
   void marqueeCloneRight() {
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     ClickShown(mover_->MovMarquee);
     Drag({5, 5}, {15, 12});
     QTRY_VERIFY(form_->Paint1->HasSelection());
     QCOMPARE(form_->Drag().Mover.StrokeBox, (TStampBox{40 - 12, 40 - 5, 5, 15}));
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
     ClickShown(mover_->MovClone);
     Drag({8, 8}, {58, 24});
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
@@ -125,7 +121,7 @@ class MoverPanelTest : public QObject {
     QCOMPARE(WorkPixel(*form_, 54, 24), RGBColor(54, 24, 77));
     QVERIFY(WorkEqualsClean(*form_));  // a selection shows no marking
     ClickShown(form_->undo);
-    QTRY_VERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QTRY_VERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
   }
 
   // Save while the marking shows, before and after a Clone: the file holds the committed
@@ -139,20 +135,20 @@ class MoverPanelTest : public QObject {
     Drag({15, 12}, {35, 22});
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
     QVERIFY(!WorkEqualsClean(*form_));  // the marking shows
-    const std::vector<std::uint8_t> clean = Bytes(form_->Document().CleanBitmap());
-    const std::vector<std::uint8_t> shown = Bytes(form_->Document().WorkBitmap());
+    const std::vector<std::uint8_t> clean = test::BitmapBytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> shown = test::BitmapBytes(form_->Document().WorkBitmap());
     const QString file = dir.filePath("marked.bmp");
     QVERIFY(form_->WriteDocument(file));
-    QVERIFY(Bytes(form_->Document().WorkBitmap()) == shown);
+    QVERIFY(test::BitmapBytes(form_->Document().WorkBitmap()) == shown);
     form_->Document().MarkSaved();  // as the save commands do, so that opening asks nothing
     QVERIFY(form_->OpenFile(file));
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == clean);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == clean);
     QVERIFY(form_->Drag().Mover.StrokeBox.Empty());  // the marking went with the old picture
   }
 
   // "Paste" takes the clipboard's picture, centred on the press and moved with the mouse.
   void pasteFromClipboard() {
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     QImage picture(4, 3, QImage::Format_RGB32);
     picture.fill(QColor(10, 200, 30));
     QGuiApplication::clipboard()->setImage(picture);
@@ -166,12 +162,12 @@ class MoverPanelTest : public QObject {
     QCOMPARE(WorkPixel(*form_, 29, 24), RGBColor(29, 24, 77));
     QVERIFY(WorkEqualsClean(*form_));  // a pasted piece is not left marked
     ClickShown(form_->undo);
-    QTRY_VERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QTRY_VERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
   }
 
   // Clone with nothing marked, a zero-size marquee, and a paste from an empty buffer do nothing.
   void nothingMarkedDoesNothing() {
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     ClickShown(mover_->MovMarquee);
     QTest::mouseClick(form_->Paint1->viewport(), Qt::LeftButton, {}, At({9, 9}));
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
@@ -183,7 +179,7 @@ class MoverPanelTest : public QObject {
     QVERIFY(!mover_->MovChk1->isChecked());
     Drag({10, 10}, {30, 20});
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
     QVERIFY(WorkEqualsClean(*form_));
     QVERIFY(!form_->Document().CanUndo());
   }

@@ -33,8 +33,6 @@ using korvane::test::MakeDocument;
 using korvane::test::WorkEqualsClean;
 using korvane::test::WorkPixel;
 
-std::vector<std::uint8_t> Bytes(const TDib& b) { return {b.Rows(), b.Rows() + b.ByteSize()}; }
-
 // Answers the next message box with OK.
 void PressOkOnMessage() {
   test::WhenModalIs<TWngForm>([](TWngForm* box) { box->WngOK->click(); });
@@ -49,9 +47,7 @@ class SelectionPanelTest : public QObject {
   void init() {
     form_ = std::make_unique<TSDIAppForm>();
     mover_ = &PanelAs<TMoverPanel>(*form_->ToolPanel(ToolImgCtrl));
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(test::ShowEditor(*form_));
     QGuiApplication::clipboard()->clear();
   }
   void cleanup() { form_.reset(); }
@@ -105,14 +101,14 @@ class SelectionPanelTest : public QObject {
     Open(30, 20);
     form_->Editor().CurrentFileName = "kept.bmp";
     const QString caption = form_->windowTitle();
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     PasteNew();
     SelectRectangle();
     ClickShown(mover_->MovPasteInto);
     QCOMPARE(form_->Editor().CurrentFileName, std::string("kept.bmp"));
     QCOMPARE(form_->windowTitle(), caption);
     QCOMPARE(form_->Document().ImageWidth(), 30);
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
     QVERIFY(!form_->Document().CanUndo());
   }
 
@@ -188,7 +184,7 @@ class SelectionPanelTest : public QObject {
   // and Rotate takes its angle from its dialog (a positive angle turns clockwise).
   void geometryRowByClicks() {
     Open(6, 4);
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     struct TClickCase {
       QToolButton* Button;
       int FromX, FromY;  // the pixel that lands at (0, 0)
@@ -202,7 +198,7 @@ class SelectionPanelTest : public QObject {
       QCOMPARE(WorkPixel(*form_, 0, 0), c.Negated ? expected ^ 0x00FFFFFFu : expected);
       QVERIFY(WorkEqualsClean(*form_));
       form_->UndoItemClick();
-      QCOMPARE(Bytes(form_->Document().CleanBitmap()), before);
+      QCOMPARE(test::BitmapBytes(form_->Document().CleanBitmap()), before);
     }
     // 90 degrees about the centre of a square picture: the left column becomes the top row.
     Open(5, 5);

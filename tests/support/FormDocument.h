@@ -13,6 +13,13 @@
 
 namespace korvane::test {
 
+// Shows the main window at the size the tool tests work in; false if it never became active.
+inline bool ShowEditor(TSDIAppForm& form) {
+  form.resize(900, 800);
+  form.show();
+  return QTest::qWaitForWindowActive(&form);
+}
+
 // A document of the given size whose pixel (x, y) is red x, green y, blue 77.
 inline void MakeDocument(TSDIAppForm& form, int w, int h) {
   form.NewImage->UDWidth->setValue(w);

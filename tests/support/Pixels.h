@@ -2,10 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/Dib.h"
 
 namespace korvane::test {
+
+// Every byte of a bitmap, for comparing whole pictures.
+inline std::vector<std::uint8_t> BitmapBytes(const TDib& b) {
+  return {b.Rows(), b.Rows() + b.ByteSize()};
+}
 
 // The colour of pixel (x, y) of a 24-bit bitmap.
 inline TColor ColorAt(const TDib& bitmap, int x, int y) {

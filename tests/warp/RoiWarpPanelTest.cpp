@@ -34,8 +34,6 @@ using korvane::test::MakeDocument;
 using korvane::test::WhenModalIs;
 using korvane::test::WorkEqualsClean;
 
-std::vector<std::uint8_t> Bytes(const TDib& b) { return {b.Rows(), b.Rows() + b.ByteSize()}; }
-
 constexpr int kW = 120;
 constexpr int kH = 90;
 
@@ -48,9 +46,7 @@ class RoiWarpPanelTest : public QObject {
   void init() {
     form_ = new TSDIAppForm;
     warp_ = &PanelAs<TWarpPanel>(*form_->ToolPanel(ToolWarp));
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
     ClickShown(form_->ToolButton(ToolWarp));
     MakeDocument(*form_, kW, kH);
     ClickShown(warp_->WarpPersp1);
@@ -82,7 +78,7 @@ class RoiWarpPanelTest : public QObject {
     QCOMPARE(form_->Editor().OverlayMode, int{ovNone});
 
     // The engine's answer for this figure on a copy of the picture.
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     TDocument copy;
     QVERIFY(copy.LoadOrCreate(kW, kH, clBlack));
     std::memcpy(copy.CleanPixels(), form_->Document().CleanPixels(), before.size());
@@ -95,21 +91,21 @@ class RoiWarpPanelTest : public QObject {
     Choose({"Apply"});
     QTRY_VERIFY(!form_->Editor().RoiShown);
     QVERIFY(WorkEqualsClean(*form_));
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == Bytes(copy.CleanBitmap()));
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) != before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == test::BitmapBytes(copy.CleanBitmap()));
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) != before);
 
     // A new outline, then another tool: the picture is the applied one, without the outline.
-    const std::vector<std::uint8_t> applied = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> applied = test::BitmapBytes(form_->Document().CleanBitmap());
     Drag({40, 30}, {70, 50});
     QVERIFY(form_->Editor().RoiShown);
     QVERIFY(!WorkEqualsClean(*form_));
     ClickShown(form_->ToolButton(ToolAdjust));
     QVERIFY(!form_->Editor().RoiShown);
     QVERIFY(WorkEqualsClean(*form_));
-    QVERIFY(Bytes(form_->Document().WorkBitmap()) == applied);
+    QVERIFY(test::BitmapBytes(form_->Document().WorkBitmap()) == applied);
 
     ClickShown(form_->undo);
-    QTRY_VERIFY(Bytes(form_->Document().WorkBitmap()) == before);
+    QTRY_VERIFY(test::BitmapBytes(form_->Document().WorkBitmap()) == before);
   }
 
   // A press nine pixels from a corner grabs it; ten pixels away a new rectangle starts, and a
@@ -152,12 +148,12 @@ class RoiWarpPanelTest : public QObject {
   // whose border figures are flat.
   void refusalsShowTheMessage() {
     // The user's last change, which Undo must still take back afterwards.
-    const std::vector<std::uint8_t> original = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> original = test::BitmapBytes(form_->Document().CleanBitmap());
     Drag({20, 15}, {90, 70});
     Drag({90, 70}, {95, 75});
     Choose({"Apply"});
     QTRY_VERIFY(!form_->Editor().RoiShown);
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     QVERIFY(before != original);
 
     QStringList seen;
@@ -182,12 +178,12 @@ class RoiWarpPanelTest : public QObject {
     for (const QString& s : seen)
       QCOMPARE(s, QString("ROI Warp error ...|Qudrangle concave, or degradation to line/point "
                           "occured. Press any button to continue !"));
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
 
     ClickShown(warp_->WarpLine);  // the outline goes with another button
     QVERIFY(WorkEqualsClean(*form_));
     ClickShown(form_->undo);
-    QTRY_VERIFY(Bytes(form_->Document().CleanBitmap()) == original);
+    QTRY_VERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == original);
   }
 
   // Save while the outline shows: the file holds the picture without it, and the outline stays.
@@ -198,20 +194,20 @@ class RoiWarpPanelTest : public QObject {
     QVERIFY(dir.isValid());
     Choose({"Set ROI to image"});
     QVERIFY(form_->Editor().RoiShown);
-    const std::vector<std::uint8_t> clean = Bytes(form_->Document().CleanBitmap());
-    const std::vector<std::uint8_t> shown = Bytes(form_->Document().WorkBitmap());
+    const std::vector<std::uint8_t> clean = test::BitmapBytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> shown = test::BitmapBytes(form_->Document().WorkBitmap());
     const QString file = dir.filePath("outline.bmp");
     QVERIFY(form_->WriteDocument(file));
-    QVERIFY(Bytes(form_->Document().WorkBitmap()) == shown);
+    QVERIFY(test::BitmapBytes(form_->Document().WorkBitmap()) == shown);
     QVERIFY(form_->Editor().RoiShown);
 
     QVERIFY(form_->OpenFile(file));
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == clean);
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == clean);
     QVERIFY(!form_->Editor().RoiShown);
     ClickShown(warp_->WarpBlob);
     ClickShown(warp_->WarpPersp1);
     QVERIFY(WorkEqualsClean(*form_));
-    QVERIFY(Bytes(form_->Document().WorkBitmap()) == clean);
+    QVERIFY(test::BitmapBytes(form_->Document().WorkBitmap()) == clean);
   }
 
   // The menu belongs to the button: it comes back with the tool while "ROI Warp" is down.
@@ -232,7 +228,7 @@ class RoiWarpPanelTest : public QObject {
     Choose({"Warp method", "Bilinear"});
     QCOMPARE(form_->Editor().RoiWarpMethod, int{rwBilinear});
     ClickShown(warp_->WarpBfill);
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     Drag({20, 15}, {90, 70});
     Drag({90, 70}, {80, 60});
     TDocument copy;
@@ -248,7 +244,7 @@ class RoiWarpPanelTest : public QObject {
     QCOMPARE(int(RoiWarp(copy, p)), int(TApplyOutcome::Completed));
     Choose({"Apply"});
     QTRY_VERIFY(!form_->Editor().RoiShown);
-    QVERIFY(Bytes(form_->Document().CleanBitmap()) == Bytes(copy.CleanBitmap()));
+    QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == test::BitmapBytes(copy.CleanBitmap()));
   }
 
  private:

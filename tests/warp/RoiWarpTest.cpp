@@ -28,8 +28,6 @@ constexpr int kH = 40;  // MaxX 59, MaxY 39
 
 TColor Source(int x, int y) { return RGBColor(x, y, 77); }
 
-std::vector<std::uint8_t> Bytes(const TDib& b) { return {b.Rows(), b.Rows() + b.ByteSize()}; }
-
 class RoiWarpDoc : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -188,7 +186,7 @@ TEST_F(RoiWarpDoc, WholePictureUnmovedShrinksByOnePixel) {
 
 // A dragged rectangle left as it was maps onto itself, cubic or not.
 TEST_F(RoiWarpDoc, UnmovedRectangleChangesNothing) {
-  const std::vector<std::uint8_t> before = Bytes(doc_.CleanBitmap());
+  const std::vector<std::uint8_t> before = test::BitmapBytes(doc_.CleanBitmap());
   for (bool antialias : {false, true}) {
     TRoiPoints roi{};
     TRoiWarpParams p;
@@ -196,7 +194,7 @@ TEST_F(RoiWarpDoc, UnmovedRectangleChangesNothing) {
     std::copy_n(roi.begin(), 4, p.Corners.begin());
     p.Antialias = antialias;
     ASSERT_EQ(RoiWarp(doc_, p), TApplyOutcome::Completed);
-    EXPECT_TRUE(Bytes(doc_.CleanBitmap()) == before) << antialias;
+    EXPECT_TRUE(test::BitmapBytes(doc_.CleanBitmap()) == before) << antialias;
   }
 }
 
@@ -218,7 +216,7 @@ TEST_F(RoiWarpDoc, CornerPixelsGoWhereAsked) {
     // Outside the figure the picture is as it was.
     EXPECT_EQ(At(2, 20), Source(2, 20)) << method;
     EXPECT_EQ(At(58, 30), Source(58, 30)) << method;
-    results[method] = Bytes(doc_.CleanBitmap());
+    results[method] = test::BitmapBytes(doc_.CleanBitmap());
   }
   // The two mappings agree at the corners but not inside a figure that is no parallelogram.
   EXPECT_FALSE(results[0] == results[1]);
@@ -304,15 +302,15 @@ TEST_F(RoiWarpDoc, RefusedFiguresChangeNothing) {
     SetColorAt(doc_.WorkBitmap(), 3, 3, RGBColor(9, 9, 9));
     ASSERT_TRUE(doc_.SaveUndo());
     doc_.CommitWork();
-    const std::vector<std::uint8_t> clean = Bytes(doc_.CleanBitmap());
-    const std::vector<std::uint8_t> undo = Bytes(doc_.UndoBitmap());
+    const std::vector<std::uint8_t> clean = test::BitmapBytes(doc_.CleanBitmap());
+    const std::vector<std::uint8_t> undo = test::BitmapBytes(doc_.UndoBitmap());
     TRoiWarpParams p = Whole(c.corners);
     p.FullHouse = c.fullHouse;
     p.BackFill = true;
     EXPECT_EQ(RoiWarp(doc_, p), TApplyOutcome::Failed) << c.name;
-    EXPECT_TRUE(Bytes(doc_.CleanBitmap()) == clean) << c.name;
-    EXPECT_TRUE(Bytes(doc_.WorkBitmap()) == clean) << c.name;
-    EXPECT_TRUE(Bytes(doc_.UndoBitmap()) == undo) << c.name;
+    EXPECT_TRUE(test::BitmapBytes(doc_.CleanBitmap()) == clean) << c.name;
+    EXPECT_TRUE(test::BitmapBytes(doc_.WorkBitmap()) == clean) << c.name;
+    EXPECT_TRUE(test::BitmapBytes(doc_.UndoBitmap()) == undo) << c.name;
     EXPECT_EQ(iplGetErrStatus(), IPL_StsOk) << c.name;
   }
 }
@@ -320,30 +318,30 @@ TEST_F(RoiWarpDoc, RefusedFiguresChangeNothing) {
 // With the history as well: after a refusal, Undo still takes back the user's last change.
 TEST_F(RoiWarpDoc, RefusalKeepsTheLastStepsUndo) {
   doc_.SetUndoLimits(8, std::int64_t{64} << 20);
-  const std::vector<std::uint8_t> original = Bytes(doc_.CleanBitmap());
+  const std::vector<std::uint8_t> original = test::BitmapBytes(doc_.CleanBitmap());
   SetColorAt(doc_.WorkBitmap(), 3, 3, RGBColor(9, 9, 9));
   ASSERT_TRUE(doc_.SaveUndo());
   doc_.CommitWork();
   EXPECT_EQ(RoiWarp(doc_, Whole({TPoint{50, 35}, TPoint{5, 35}, TPoint{55, 2}, TPoint{8, 6}})),
             TApplyOutcome::Failed);
   ASSERT_TRUE(doc_.Undo());
-  EXPECT_TRUE(Bytes(doc_.CleanBitmap()) == original);
+  EXPECT_TRUE(test::BitmapBytes(doc_.CleanBitmap()) == original);
 }
 
 // One undo step: Undo gives the picture back, Redo the warp.
 TEST_F(RoiWarpDoc, UndoAfterApply) {
   doc_.SetUndoLimits(8, std::int64_t{64} << 20);
-  const std::vector<std::uint8_t> before = Bytes(doc_.CleanBitmap());
+  const std::vector<std::uint8_t> before = test::BitmapBytes(doc_.CleanBitmap());
   ASSERT_EQ(RoiWarp(doc_, Whole({TPoint{5, 35}, TPoint{50, 38}, TPoint{55, 2}, TPoint{8, 6}})),
             TApplyOutcome::Completed);
-  const std::vector<std::uint8_t> warped = Bytes(doc_.CleanBitmap());
+  const std::vector<std::uint8_t> warped = test::BitmapBytes(doc_.CleanBitmap());
   EXPECT_FALSE(warped == before);
   EXPECT_TRUE(doc_.Modified());
   ASSERT_TRUE(doc_.Undo());
-  EXPECT_TRUE(Bytes(doc_.CleanBitmap()) == before);
-  EXPECT_TRUE(Bytes(doc_.WorkBitmap()) == before);
+  EXPECT_TRUE(test::BitmapBytes(doc_.CleanBitmap()) == before);
+  EXPECT_TRUE(test::BitmapBytes(doc_.WorkBitmap()) == before);
   ASSERT_TRUE(doc_.Redo());
-  EXPECT_TRUE(Bytes(doc_.CleanBitmap()) == warped);
+  EXPECT_TRUE(test::BitmapBytes(doc_.CleanBitmap()) == warped);
 }
 
 // Corners may go anywhere: the layer draws only inside the picture; any thread count gives the
@@ -356,7 +354,7 @@ TEST_F(RoiWarpDoc, FarCornersAndThreads) {
     SetUp();
     SetThreadCount(threads);
     ASSERT_EQ(RoiWarp(doc_, Whole(corners, true)), TApplyOutcome::Completed);
-    results[threads == 0] = Bytes(doc_.CleanBitmap());
+    results[threads == 0] = test::BitmapBytes(doc_.CleanBitmap());
   }
   SetThreadCount(0);
   EXPECT_TRUE(results[0] == results[1]);

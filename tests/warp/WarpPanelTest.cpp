@@ -30,8 +30,6 @@ using korvane::test::MakeDocument;
 using korvane::test::WorkEqualsClean;
 using korvane::test::WorkPixel;
 
-std::vector<std::uint8_t> Bytes(const TDib& b) { return {b.Rows(), b.Rows() + b.ByteSize()}; }
-
 }  // namespace
 
 class WarpPanelTest : public QObject {
@@ -41,9 +39,7 @@ class WarpPanelTest : public QObject {
   void init() {
     form_ = new TSDIAppForm;
     warp_ = &PanelAs<TWarpPanel>(*form_->ToolPanel(ToolWarp));
-    form_->resize(900, 800);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(test::ShowEditor(*form_));
     ClickShown(form_->ToolButton(ToolWarp));
   }
   void cleanup() { delete form_; }
@@ -190,7 +186,7 @@ class WarpPanelTest : public QObject {
     MakeDocument(*form_, 60, 40);
     form_->Editor().WriteBack.Transparency =
         TWriteBackSettings::TransparencyFromPercent(transparency);
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     ClickShown(warp_->Button(tag));
     if (warp_->WarpInter->isChecked() != antialias) ClickShown(warp_->WarpInter);
 
@@ -215,23 +211,23 @@ class WarpPanelTest : public QObject {
     QTest::mouseRelease(vp, Qt::LeftButton, {}, At(to));
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
     QVERIFY(WorkEqualsClean(*form_));
-    QVERIFY(Bytes(form_->Document().WorkBitmap()) == Bytes(copy.WorkBitmap()));
-    QVERIFY(Bytes(form_->Document().WorkBitmap()) != before);
+    QVERIFY(test::BitmapBytes(form_->Document().WorkBitmap()) == test::BitmapBytes(copy.WorkBitmap()));
+    QVERIFY(test::BitmapBytes(form_->Document().WorkBitmap()) != before);
     if (tag == wtSmear) QCOMPARE(WorkPixel(*form_, to.x(), to.y()), RGBColor(30, 20, 77));
 
     ClickShown(form_->undo);
-    QTRY_VERIFY(Bytes(form_->Document().WorkBitmap()) == before);
+    QTRY_VERIFY(test::BitmapBytes(form_->Document().WorkBitmap()) == before);
     QVERIFY(WorkEqualsClean(*form_));
   }
 
   // A click without a drag leaves the picture as it was.
   void clickWithoutDrag() {
     MakeDocument(*form_, 60, 40);
-    const std::vector<std::uint8_t> before = Bytes(form_->Document().CleanBitmap());
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
     ClickShown(warp_->WarpFtwirl);
     QTest::mouseClick(form_->Paint1->viewport(), Qt::LeftButton, {}, At({20, 20}));
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
-    QVERIFY(Bytes(form_->Document().WorkBitmap()) == before);
+    QVERIFY(test::BitmapBytes(form_->Document().WorkBitmap()) == before);
     QVERIFY(WorkEqualsClean(*form_));
   }
 

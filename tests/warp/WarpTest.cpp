@@ -16,6 +16,7 @@
 #include "app/EditorState.h"
 #include "base/Parallel.h"
 #include "colour/WritebackSettings.h"
+#include "support/Pixels.h"
 #include "support/StopAt.h"
 #include "support/TestPictures.h"
 #include "warp/Warp.h"
@@ -45,8 +46,6 @@ Rgb At(const TDib& b, int i, int j) {
   const std::uint8_t* p = b.Row(i) + 3 * j;
   return {p[0], p[1], p[2]};
 }
-
-std::vector<std::uint8_t> Bytes(const TDib& b) { return {b.Rows(), b.Rows() + b.ByteSize()}; }
 
 TWarpParams Drag(int tag, TPoint press, TPoint release, bool antialias) {
   TWarpParams p;
@@ -98,7 +97,7 @@ TEST_P(WarpKinds, ProbedPixelGetsTheHandComputedSource) {
   TNoProgress progress;
   ASSERT_EQ(RunWarp(doc, c.params, progress), TApplyOutcome::Completed);
   EXPECT_EQ(At(doc.WorkBitmap(), c.row, c.col), c.expected);
-  EXPECT_EQ(Bytes(doc.WorkBitmap()), Bytes(doc.CleanBitmap()));
+  EXPECT_EQ(test::BitmapBytes(doc.WorkBitmap()), test::BitmapBytes(doc.CleanBitmap()));
 }
 
 // P = (20, 15) is memory row 14, column 20, whose colour is Gradient(14, 20) = {81, 72, 90}.
@@ -180,10 +179,10 @@ TEST(WarpImage, TwirlsDraggedRightChangeNothing) {
     for (bool aa : {false, true}) {
       TDocument doc;
       PaintGradient(doc);
-      const auto before = Bytes(doc.CleanBitmap());
+      const auto before = test::BitmapBytes(doc.CleanBitmap());
       TNoProgress progress;
       RunWarp(doc, Drag(tag, kP, {31, 15}, aa), progress);
-      EXPECT_EQ(Bytes(doc.WorkBitmap()), before) << tag << aa;
+      EXPECT_EQ(test::BitmapBytes(doc.WorkBitmap()), before) << tag << aa;
     }
 }
 
@@ -192,19 +191,19 @@ TEST(WarpImage, FullTransparencyAndStillDragsChangeNothing) {
     for (bool aa : {false, true}) {
       TDocument doc;
       PaintGradient(doc);
-      const auto before = Bytes(doc.CleanBitmap());
+      const auto before = test::BitmapBytes(doc.CleanBitmap());
       TNoProgress progress;
       TWarpParams p = Drag(tag, kP, {26, 19}, aa);
       p.WriteBack.Transparency = TransparencyScale;
       EXPECT_EQ(RunWarp(doc, p, progress), TApplyOutcome::Completed);
-      EXPECT_EQ(Bytes(doc.WorkBitmap()), before) << tag << aa;
+      EXPECT_EQ(test::BitmapBytes(doc.WorkBitmap()), before) << tag << aa;
       // A drag of no length only restores and commits, even with narrowed limits.
       p = Drag(tag, kP, kP, aa);
       p.WriteBack.Low = {50, 50, 50};
       p.WriteBack.High = {60, 60, 60};
       EXPECT_EQ(RunWarp(doc, p, progress), TApplyOutcome::Completed);
-      EXPECT_EQ(Bytes(doc.WorkBitmap()), before) << tag << aa;
-      EXPECT_EQ(Bytes(doc.CleanBitmap()), before) << tag << aa;
+      EXPECT_EQ(test::BitmapBytes(doc.WorkBitmap()), before) << tag << aa;
+      EXPECT_EQ(test::BitmapBytes(doc.CleanBitmap()), before) << tag << aa;
     }
 }
 
@@ -317,7 +316,7 @@ TEST(SmudgeWarp, InPlaceEqualsTheSequentialReference) {
         SampleWarped(s, reference.Row(i) + 3 * j, i - dr * fx * fy, j - dx * fx * fy);
       }
     SmudgeWarp(doc.CleanBitmap(), press, release, aa, {});
-    EXPECT_EQ(Bytes(doc.CleanBitmap()), Bytes(reference)) << aa;
+    EXPECT_EQ(test::BitmapBytes(doc.CleanBitmap()), test::BitmapBytes(reference)) << aa;
 
     // Into a second bitmap the result differs: the in-place pixels did read moved ones.
     TDocument apart;
@@ -325,7 +324,7 @@ TEST(SmudgeWarp, InPlaceEqualsTheSequentialReference) {
     TWarpParams p = Drag(wtSmear, press, release, aa);
     TNoProgress progress;
     RunWarp(apart, p, progress);
-    EXPECT_NE(Bytes(apart.WorkBitmap()), Bytes(reference)) << aa;
+    EXPECT_NE(test::BitmapBytes(apart.WorkBitmap()), test::BitmapBytes(reference)) << aa;
   }
 }
 
@@ -344,7 +343,7 @@ TEST(WarpImage, ThreeThreadsGiveOneThreadsBytes) {
         p.WriteBack.High = {250, 240, 255};
         TNoProgress progress;
         ASSERT_EQ(RunWarp(doc, p, progress), TApplyOutcome::Completed);
-        results[run] = Bytes(doc.CleanBitmap());
+        results[run] = test::BitmapBytes(doc.CleanBitmap());
       }
       EXPECT_EQ(results[0], results[1]) << tag << aa;
     }
@@ -354,22 +353,22 @@ TEST(WarpImage, ThreeThreadsGiveOneThreadsBytes) {
 TEST(RunWarp, EscapeKeepsTheRowsDoneAndUndoRestores) {
   TDocument doc;
   test::PaintManyBands(doc);
-  const auto before = Bytes(doc.CleanBitmap());
+  const auto before = test::BitmapBytes(doc.CleanBitmap());
   const std::size_t stride = static_cast<std::size_t>(doc.RowStride());
   TWarpParams p = Drag(wtFullTwirl, {120, 160}, {161, 131}, true);
   TWarpParams ripple = Drag(wtRipples, {120, 160}, {130, 150}, true);
   for (const TWarpParams& params : {p, ripple}) {
     test::StopAt stop(100);
     ASSERT_EQ(RunWarp(doc, params, stop), TApplyOutcome::Stopped);
-    const auto after = Bytes(doc.CleanBitmap());
-    EXPECT_EQ(after, Bytes(doc.WorkBitmap()));
+    const auto after = test::BitmapBytes(doc.CleanBitmap());
+    EXPECT_EQ(after, test::BitmapBytes(doc.WorkBitmap()));
     // The rows from the first on up to the stop changed; those past the band in hand did not.
     EXPECT_NE(std::memcmp(after.data(), before.data(), 100 * stride), 0);
     const std::size_t kept = 120 * stride;
     EXPECT_EQ(std::memcmp(after.data() + kept, before.data() + kept, after.size() - kept), 0);
     ASSERT_TRUE(doc.Undo());
-    EXPECT_EQ(Bytes(doc.CleanBitmap()), before);
-    EXPECT_EQ(Bytes(doc.WorkBitmap()), before);
+    EXPECT_EQ(test::BitmapBytes(doc.CleanBitmap()), before);
+    EXPECT_EQ(test::BitmapBytes(doc.WorkBitmap()), before);
   }
 }
 
