@@ -7,14 +7,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <random>
-#include <system_error>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "imageio/Bmpfilt.h"
+#include "imageio/FileReplace.h"
 #include "imageio/Jpegfilt.h"
 #include "imageio/Pcxfilter.h"
 #include "imageio/Pngfilt.h"
@@ -511,51 +509,6 @@ TIOFileType SaveFormatOf(const std::string& ext) {
   return ioBMP;
 }
 
-// A new file beside `target`, with the permissions a new file gets (or the target's own).
-int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temp) {
-  const std::filesystem::path dir =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::random_device random;
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    temp = dir / ("." + target.filename().string() + suffix);
-    const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      struct stat st {};
-      if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        (void)::fchmod(fd, st.st_mode & 07777);
-      return fd;
-    }
-    if (errno != EEXIST) break;
-  }
-  throw EFCreateError("Cannot create file \"" + target.string() + "\". " + std::strerror(errno));
-}
-
-// The file a name stands for: a symbolic link is followed, so that a save writes the file it
-// points at and the link stays; a link to nowhere gives the file it names.
-std::filesystem::path LinkTarget(const std::filesystem::path& name) {
-  std::filesystem::path target = name;
-  std::error_code error;
-  for (int depth = 0; depth < 40; ++depth) {
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, error))) break;
-    const std::filesystem::path link = std::filesystem::read_symlink(target, error);
-    if (error) break;
-    target = link.is_absolute() ? link : target.parent_path() / link;
-  }
-  return target;
-}
-
-// Puts a rename on the disk. The new file is complete by then, so a failure here is not the
-// save's: the picture is written, only its durability is as the system gives it.
-void SyncFolderOf(const std::filesystem::path& file) {
-  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -703,26 +656,13 @@ bool TVistelIO::Save(TIOFileType format, TStream& stream, bool withHeader) {
 
 bool TVistelIO::SaveFile(TIOFileType format, const std::filesystem::path& name) {
   if (!bitmap_ || bitmap_->Empty()) return false;
-  const std::filesystem::path target = LinkTarget(name);
-  std::filesystem::path temp;
-  const int fd = CreateTemporary(target, temp);
-  std::error_code ignored;
-  try {
-    // Messages name the file asked for, never the hidden temporary one.
-    TFileStream file(fd, name, TFileMode::fmCreate);
-    if (!Save(format, file, false)) {
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
-    file.Close();
-    if (std::rename(temp.c_str(), target.c_str()) != 0)
-      throw EFCreateError("Cannot create file \"" + name.string() + "\". " + std::strerror(errno));
-  } catch (...) {
-    std::filesystem::remove(temp, ignored);
-    throw;
-  }
-  SyncFolderOf(target);
-  return true;
+  return ReplaceFile(name, [&](TStream& file) { return Save(format, file, false); });
+}
+
+bool TVistelIO::SaveToDescriptor(int fd, std::string_view extension, std::string_view shown) {
+  if (!bitmap_ || bitmap_->Empty()) return false;
+  const TIOFileType format = SaveFormatOf(Lower(extension));
+  return WriteToDescriptor(fd, shown, [&](TStream& out) { return Save(format, out, false); });
 }
 
 bool TVistelIO::SaveStream(TIOFileType format, TStream& stream) {

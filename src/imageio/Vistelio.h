@@ -5,7 +5,8 @@
 // BMP", "... : unrecognized TIFF"); a file that cannot be created raises EFCreateError. A failed
 // or aborted load leaves the target bitmap and the parameter record as they were; a save writes
 // a temporary file beside the target and renames it over the target only when the writer
-// finished, so a failed or aborted save leaves the old file intact.
+// finished, so a failed or aborted save leaves the old file intact (FileReplace.h says how a
+// file keeps its owner, links and kind).
 #pragma once
 
 #include <cstdint>
@@ -249,6 +250,9 @@ class TVistelIO final : public IBitmapChangeListener {
   // By extension: .jpg/.jpeg, .pcx, .gif, .tif/.tiff, .png; anything else writes BMP. True when
   // the file was written (false without a target or when aborted).
   bool SaveToFile(const std::filesystem::path& name);
+  // The format of `extension` (as SaveToFile chooses) to an open descriptor such as standard
+  // output, the whole file made before the first byte is written; `shown` names it in messages.
+  bool SaveToDescriptor(int fd, std::string_view extension, std::string_view shown);
 
   bool LoadFromFileBMP(const std::filesystem::path& name);
   bool LoadFromFileGif(const std::filesystem::path& name);
