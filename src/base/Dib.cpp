@@ -34,7 +34,7 @@ void TDib::FreeDeleter::operator()(std::uint8_t* p) const {
 namespace {
 // A huge-page-aligned mapping of `bytes` (a multiple of the huge page): the kernel hands it out
 // zeroed, so a bitmap that is about to be overwritten is not cleared a second time.
-std::uint8_t* MapHugeAligned(std::size_t bytes) {
+std::uint8_t* MapHugeAligned(std::size_t bytes, TDibPages pages) {
   const std::size_t span = bytes + kHugePage;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
@@ -45,6 +45,7 @@ std::uint8_t* MapHugeAligned(std::size_t bytes) {
     munmap(reinterpret_cast<void*>(aligned + bytes), tail);
   auto* memory = reinterpret_cast<std::uint8_t*>(aligned);
   madvise(memory, bytes, MADV_HUGEPAGE);
+  if (pages == TDibPages::OnFirstWrite) return memory;
   // The pages are faulted in now, while the bitmap is being made: a first touch later would
   // stall whatever touches it, such as the first stroke on a fresh picture clearing its mask.
   if (madvise(memory, bytes, kPopulateWrite) != 0) {
@@ -55,7 +56,7 @@ std::uint8_t* MapHugeAligned(std::size_t bytes) {
 }
 }  // namespace
 
-TStatus TDib::Allocate(int width, int height, TPixelFormat format) {
+TStatus TDib::Allocate(int width, int height, TPixelFormat format, TDibPages pages) {
   if (width <= 0 || height <= 0)
     return TStatus::Error("The image size " + std::to_string(width) + " x " +
                           std::to_string(height) + " is not valid.");
@@ -71,8 +72,8 @@ TStatus TDib::Allocate(int width, int height, TPixelFormat format) {
   const std::size_t align = static_cast<std::size_t>(bytes) >= 4 * kHugePage ? kHugePage : kAlignment;
   const std::size_t rounded = (static_cast<std::size_t>(bytes) + align - 1) / align * align;
   const bool huge = align == kHugePage;
-  auto* memory =
-      huge ? MapHugeAligned(rounded) : static_cast<std::uint8_t*>(std::aligned_alloc(align, rounded));
+  auto* memory = huge ? MapHugeAligned(rounded, pages)
+                      : static_cast<std::uint8_t*>(std::aligned_alloc(align, rounded));
   if (!memory)
     return TStatus::Error("Not enough memory for an image of " + std::to_string(width) + " x " +
                           std::to_string(height) + " pixels.");
@@ -85,8 +86,8 @@ TStatus TDib::Allocate(int width, int height, TPixelFormat format) {
   return TStatus::Ok();
 }
 
-TStatus TDib::SetSize(int width, int height, TPixelFormat format) {
-  return Allocate(width, height, format);
+TStatus TDib::SetSize(int width, int height, TPixelFormat format, TDibPages pages) {
+  return Allocate(width, height, format, pages);
 }
 
 TStatus TDib::Assign(const TDib& other) {

@@ -43,6 +43,9 @@ struct TBitmapInfo {
   bool Is24Bit = false;
 };
 
+// When a large bitmap's pages are faulted in: as it is made, or as its rows are first written.
+enum class TDibPages { Resident, OnFirstWrite };
+
 class TDib {
  public:
   TDib() = default;
@@ -62,8 +65,10 @@ class TDib {
 
   // Gives the bitmap a new size and format with all-zero pixels (black), or refuses sizes of 0,
   // beyond kMaxBitmapSide or kMaxBitmapBytes, and failed allocations; a refusal leaves the bitmap
-  // as it was.
-  [[nodiscard]] TStatus SetSize(int width, int height, TPixelFormat format = TPixelFormat::pf24bit);
+  // as it was. A large bitmap's memory is made resident at once unless `pages` is OnFirstWrite,
+  // as for a reader's picture, whose file may run out long before its declared size is filled.
+  [[nodiscard]] TStatus SetSize(int width, int height, TPixelFormat format = TPixelFormat::pf24bit,
+                                TDibPages pages = TDibPages::Resident);
   // A bitmap of the same size, format, palette and pixels.
   [[nodiscard]] TStatus Assign(const TDib& other);
   void Release();
@@ -98,7 +103,8 @@ class TDib {
     std::size_t mapped;  // value-initialised to 0 by unique_ptr
     void operator()(std::uint8_t* p) const;
   };
-  TStatus Allocate(int width, int height, TPixelFormat format);
+  TStatus Allocate(int width, int height, TPixelFormat format,
+                   TDibPages pages = TDibPages::Resident);
 
   std::unique_ptr<std::uint8_t[], FreeDeleter> pixels_;
   int width_ = 0;

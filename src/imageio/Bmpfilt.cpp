@@ -384,10 +384,12 @@ void BMPReadStream(TStream& stream, TDib& bitmap, std::int64_t totalSize, bool p
       std::vector<std::uint8_t> data(static_cast<std::size_t>(p.dataSize));
       stream.ReadBuffer(data.data(), data.size());
       DecodeRle(p, data.data(), data.size(), nullptr, nullptr);
-      if (!out.SetSize(width, height)) Refuse();
+      if (!out.SetSize(width, height, TPixelFormat::pf24bit, TDibPages::OnFirstWrite))
+        Refuse();
       if (!DecodeRle(p, data.data(), data.size(), &out, &progress)) return;
     } else {
-      if (!out.SetSize(width, height)) Refuse();
+      if (!out.SetSize(width, height, TPixelFormat::pf24bit, TDibPages::OnFirstWrite))
+        Refuse();
       const std::size_t rowLength = static_cast<std::size_t>(RowLength(h.width, h.bits));
       const std::size_t used = static_cast<std::size_t>(3) * width;
       if (h.bits == 24 && !h.topDown) {

@@ -115,7 +115,8 @@ TDib MakeBitmap(const std::uint8_t* indices, int width, int height,
   const std::size_t count = table.size();
   TDib out;
   if (count == 2) {
-    if (!out.SetSize(width, height, TPixelFormat::pf1bit)) throw std::bad_alloc();
+    if (!out.SetSize(width, height, TPixelFormat::pf1bit, TDibPages::OnFirstWrite))
+      throw std::bad_alloc();
     out.SetPalette({ToColor(table[0]), ToColor(table[1])});
     for (int y = 0; y < height; ++y) {
       const std::uint8_t* in = indices + static_cast<std::size_t>(y) * rowBytes;
@@ -135,7 +136,8 @@ TDib MakeBitmap(const std::uint8_t* indices, int width, int height,
     }
     return out;
   }
-  if (!out.SetSize(width, height)) throw std::bad_alloc();
+  if (!out.SetSize(width, height, TPixelFormat::pf24bit, TDibPages::OnFirstWrite))
+    throw std::bad_alloc();
   // Four bytes a pixel, the fourth overwritten by the next pixel; the last one of a row gets three.
   std::array<std::array<std::uint8_t, 4>, 256> lut{};
   for (std::size_t i = 0; i < count; ++i) lut[i] = {table[i].b, table[i].g, table[i].r, 0};

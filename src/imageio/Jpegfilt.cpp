@@ -222,7 +222,8 @@ bool DecodeJpeg(ReadJob& job, TDib& bitmap, TIOParamsVals& params, bool paramsOn
   params.Width = width;
   params.Height = height;
   if (paramsOnly) return true;
-  if (!bitmap.SetSize(width, height)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  if (!bitmap.SetSize(width, height, TPixelFormat::pf24bit, TDibPages::OnFirstWrite))
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
 
   jpeg_start_decompress(cinfo);
   const int batch = std::clamp(cinfo->rec_outbuf_height, 1, 16);

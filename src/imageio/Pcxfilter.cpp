@@ -382,7 +382,8 @@ void ReadPcxStream(TStream& stream, TDib& bitmap, TIOParamsVals& params, bool pa
 
     const bool mono = h.planes == 1 && h.bits == 1;
     TDib out;
-    if (!out.SetSize(h.width, h.height, mono ? TPixelFormat::pf1bit : TPixelFormat::pf24bit))
+    if (!out.SetSize(h.width, h.height, mono ? TPixelFormat::pf1bit : TPixelFormat::pf24bit,
+                     TDibPages::OnFirstWrite))
       Refuse();
     std::array<std::array<std::uint8_t, 4>, 256> lut{};
     for (std::size_t i = 0; i < colorMap.size(); ++i)

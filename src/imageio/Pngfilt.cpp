@@ -8,6 +8,7 @@
 // object one frame up that frees them however the read ends.
 #include "imageio/Pngfilt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -78,6 +79,29 @@ void ReadFn(png_structp png, png_bytep data, png_size_t length) {
   }
 }
 
+// Bytes of image data (IDAT chunks) from the stream's position on, as the chunk headers say:
+// only they inflate to rows, whatever else the file carries. The position is put back.
+std::int64_t ImageDataBytes(TStream& stream) {
+  const std::int64_t start = stream.Position();
+  const std::int64_t end = start + stream.Remaining();
+  std::int64_t total = 0;
+  try {
+    std::uint8_t head[8];
+    for (std::int64_t at = start + 8; at + 8 <= end;) {
+      stream.SetPosition(at);
+      if (stream.Read(head, sizeof head) != sizeof head) break;
+      const std::int64_t length =
+          std::int64_t{head[0]} << 24 | head[1] << 16 | head[2] << 8 | head[3];
+      if (std::memcmp(head + 4, "IDAT", 4) == 0) total += std::min(length, end - at - 8);
+      if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+      at += 12 + length;
+    }
+  } catch (const EStreamError&) {
+  }
+  stream.SetPosition(start);
+  return total;
+}
+
 // A background sample of `depth` bits as 8 bits.
 std::uint8_t Sample8(unsigned value, int depth) {
   if (depth == 16) return static_cast<std::uint8_t>(value >> 8);
@@ -136,8 +160,8 @@ bool DecodePng(PngReadJob& job, TDib& bitmap, TIOParamsVals& params, bool params
   png_infop info = job.info;
   png_set_read_fn(png, &job, ReadFn);
   png_set_user_limits(png, kMaxBitmapSide, kMaxBitmapSide);
-  const std::int64_t available = job.stream->Remaining();
-  job.left = available;
+  job.left = job.stream->Remaining();
+  const std::int64_t imageData = ImageDataBytes(*job.stream);
   png_read_info(png, info);
 
   png_uint_32 width = 0, height = 0;
@@ -147,7 +171,7 @@ bool DecodePng(PngReadJob& job, TDib& bitmap, TIOParamsVals& params, bool params
   if (pixels > kMaxPixels) png_error(png, "Image too large");
   const std::int64_t raw = static_cast<std::int64_t>(height) *
                            (1 + static_cast<std::int64_t>(png_get_rowbytes(png, info)));
-  if (raw / kMaxDeflateRatio > available) png_error(png, "Image larger than the file");
+  if (raw / kMaxDeflateRatio > imageData) png_error(png, "Image larger than the file");
 
   const bool palette = colorType == PNG_COLOR_TYPE_PALETTE;
   png_colorp entries = nullptr;
@@ -223,7 +247,8 @@ bool DecodePng(PngReadJob& job, TDib& bitmap, TIOParamsVals& params, bool params
   if (paramsOnly) return true;
 
   const TPixelFormat format = oneBit ? TPixelFormat::pf1bit : TPixelFormat::pf24bit;
-  if (!bitmap.SetSize(static_cast<int>(width), static_cast<int>(height), format))
+  if (!bitmap.SetSize(static_cast<int>(width), static_cast<int>(height), format,
+                      TDibPages::OnFirstWrite))
     png_error(png, "Out of memory");
   // Rows go straight into the bitmap, so they must be exactly what it holds.
   const std::size_t rowBytes = png_get_rowbytes(png, info);

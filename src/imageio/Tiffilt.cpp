@@ -31,7 +31,8 @@ constexpr int kMaxIfds = 65536;
 constexpr int kMaxSamples = 16;
 // Raw bytes one compressed byte can stand for, at most; anything beyond cannot be a real file.
 constexpr std::uint64_t kMaxLzwRatio = 2048;
-constexpr std::uint64_t kMaxPackBitsRatio = 128;
+// A PackBits run is two bytes for at most 128.
+constexpr std::uint64_t kMaxPackBitsRatio = 64;
 
 [[noreturn]] void Invalid(const char* message = kInvalid) {
   throw EInvalidGraphic(message);
@@ -977,7 +978,9 @@ bool DecodeImage(Source& src, Layout& l, Output output, TTIFFLZWDecompFunc lzw, 
   const TPixelFormat format =
       output == Output::Bilevel ? TPixelFormat::pf1bit : TPixelFormat::pf24bit;
   TDib picture;
-  if (!picture.SetSize(static_cast<int>(l.width), static_cast<int>(l.height), format)) Invalid();
+  if (!picture.SetSize(static_cast<int>(l.width), static_cast<int>(l.height), format,
+                       TDibPages::OnFirstWrite))
+    Invalid();
   if (output == Output::Bilevel && l.photometric == 3) {
     if (l.colorMap.size() < 2) Invalid();
     picture.SetPalette({ToColor(l.colorMap[0]), ToColor(l.colorMap[1])});
