@@ -6,6 +6,9 @@
 #include <charconv>
 #include <filesystem>
 #include <span>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/Document.h"
 #include "app/UserFiles.h"
@@ -26,11 +29,20 @@ namespace {
 using TValues = TOperationValues;
 
 TOperationParam Number(const char* name, const TParamDecl& decl, std::string meaning = "") {
-  return {name, decl, false, clBlack, std::move(meaning)};
+  TOperationParam p;
+  p.Name = name;
+  p.Decl = decl;
+  p.Meaning = std::move(meaning);
+  return p;
 }
 
 TOperationParam Colour(const char* name, TColor initial, std::string meaning = "") {
-  return {name, {}, true, initial, std::move(meaning)};
+  TOperationParam p;
+  p.Name = name;
+  p.IsColour = true;
+  p.DefaultColour = initial;
+  p.Meaning = std::move(meaning);
+  return p;
 }
 
 // "1 Name, 2 Name, ..." for an enumeration's parameter.
@@ -54,6 +66,40 @@ std::string Trimmed(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   return std::string(s);
+}
+
+// A name as it is compared: lower case, each run of blanks one space, none at the ends.
+std::string NameKey(std::string_view name) {
+  std::string key;
+  for (const char c : name) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      if (!key.empty() && key.back() != ' ') key += ' ';
+    } else {
+      key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  if (!key.empty() && key.back() == ' ') key.pop_back();
+  return key;
+}
+
+// Edits that turn one text into the other (insertions, deletions, substitutions).
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+TOperationParam WrapParam() {
+  return Number("Wrap", kFilterWrapParam, "1: the picture wraps round its edges");
 }
 
 const TOperationParam* FindParam(const TOperation& op, std::string_view name) {
@@ -87,7 +133,7 @@ void AddFilters3x3(std::vector<TOperation>& table) {
   const auto presets = Predefined3x3();
   for (int i = 0; i < kPredefined3x3Count; ++i)
     table.push_back(Row(Trimmed(presets[static_cast<std::size_t>(i)].Caption), "3x3 filter",
-                        {Number("Wrap", kFilterWrapParam, "1: the picture wraps round its edges")},
+                        {WrapParam()},
                         [i](TDocument& doc, const TEditorState& editor, const TArgs& a,
                             IProgress& progress) {
                           TFilterRecord record;
@@ -101,7 +147,7 @@ void AddConvolutions7x7(std::vector<TOperation>& table) {
   const auto presets = Predefined7x7();
   for (int i = 0; i < kPredefined7x7Count; ++i)
     table.push_back(Row(Trimmed(presets[static_cast<std::size_t>(i)].Caption), "7x7 convolution",
-                        {Number("Wrap", kFilterWrapParam, "1: the picture wraps round its edges"),
+                        {WrapParam(),
                          Number("AnchorX", kFlt7Anchor, "the kernel's centre column"),
                          Number("AnchorY", kFlt7Anchor, "the kernel's centre row")},
                         [i](TDocument& doc, const TEditorState& editor, const TArgs& a,
@@ -122,7 +168,7 @@ constexpr TParamDecl kIplAnchorAny{nullptr, nullptr, 0, kIplOrder.Max - 1, kIplA
 std::string UniqueName(const std::vector<TOperation>& table, std::string caption,
                        const char* tool) {
   const bool taken = std::any_of(table.begin(), table.end(), [&](const TOperation& op) {
-    return Lower(op.Name) == Lower(caption);
+    return NameKey(op.Name) == NameKey(caption);
   });
   return taken ? tool + (" " + caption) : caption;
 }
@@ -131,8 +177,7 @@ void AddLibraryFilters(std::vector<TOperation>& table) {
   for (int code = 1; code <= kIplFilterCount; ++code) {
     std::string name =
         UniqueName(table, kIplFilterCaptions[static_cast<std::size_t>(code - 1)], "FilterB");
-    std::vector<TOperationParam> params{
-        Number("Wrap", kFilterWrapParam, "1: the picture wraps round its edges")};
+    std::vector<TOperationParam> params{WrapParam()};
     if (code > kIplFixedLast && code <= kIplNeighbourhoodLast) {
       params.push_back(Number("Columns", kIplOrder));
       params.push_back(Number("Rows", kIplOrder));
@@ -250,13 +295,41 @@ void AddColourTools(std::vector<TOperation>& table) {
                       }));
 }
 
+// Geometry fields counted on the picture: a centre that must lie on it, a canvas whose sides
+// default to the picture's own.
+struct TPictureMeasure {
+  const TParamDecl* Decl;
+  TPictureAxis Axis;
+  bool Within;  // else: the picture's size is the default
+  const char* Meaning;
+};
+constexpr TPictureMeasure kPictureMeasures[] = {
+    {&kRotateCenterX, TPictureAxis::X, true, "-1: the middle; else a column of the picture"},
+    {&kRotateCenterY, TPictureAxis::Y, true,
+     "-1: the middle; else a row of the picture, counted from the bottom"},
+    {&kCanvasWidth, TPictureAxis::X, false, "default: the picture's width"},
+    {&kCanvasHeight, TPictureAxis::Y, false, "default: the picture's height"},
+};
+
+TOperationParam GeometryParam(const TParamDecl& decl) {
+  TOperationParam p = Number(decl.Key, decl);
+  for (const TPictureMeasure& m : kPictureMeasures)
+    if (m.Decl == &decl) {
+      p.Axis = m.Axis;
+      p.WithinPicture = m.Within;
+      p.PictureDefault = !m.Within;
+      p.Meaning = m.Meaning;
+    }
+  return p;
+}
+
 // A geometry command with its declared fields; the new canvas, where there is one, gets the
 // editor's background colour.
 template <class Params, class Command>
 TOperation GeometryRow(const char* name, std::span<const TParamField<Params>> fields,
                        Command command) {
   std::vector<TOperationParam> params;
-  for (const TParamField<Params>& f : fields) params.push_back(Number(f.Decl->Key, *f.Decl));
+  for (const TParamField<Params>& f : fields) params.push_back(GeometryParam(*f.Decl));
   return Row(name, "Geometry", std::move(params),
              [fields, command](TDocument& doc, const TEditorState& editor, const TArgs& a,
                                IProgress& progress) -> TOperationResult {
@@ -297,10 +370,20 @@ TEditorState EditorDefaults() {
 std::optional<std::vector<std::uint8_t>> UserPayload(const std::filesystem::path& file,
                                                      std::string* error) {
   const std::string extension = file.extension().string();
+  std::error_code reason;
+  const auto status = std::filesystem::status(file, reason);
+  if (reason || !std::filesystem::is_regular_file(status)) {
+    if (error)
+      *error = "cannot read \"" + file.string() + "\": " +
+               (reason ? reason.message() : std::make_error_code(std::errc::is_a_directory).message());
+    return std::nullopt;
+  }
   std::vector<std::uint8_t> payload;
   ReadUserFile(file.parent_path().string(), file.filename().string(), extension, true, &payload);
   if (payload.size() != UserPayloadSize(extension)) {
-    if (error) *error = "cannot read \"" + file.string() + "\": it is missing or too short";
+    if (error)
+      *error = "cannot read \"" + file.string() + "\": it is too short for a " + extension +
+               " file or cannot be read";
     return std::nullopt;
   }
   return payload;
@@ -323,16 +406,22 @@ std::optional<TOperation> UserFileOperation(const std::filesystem::path& file, s
   }
   const TFilterRecord record = FilterRecordFromBytes(
       std::span<const std::uint8_t, kFilterRecordBytes>(payload->data(), kFilterRecordBytes));
+  // The file's own wrap byte is not used: the check box rules, as for the presets.
+  const auto withWrap = [record](const TArgs& a) {
+    TFilterRecord r = record;
+    r.Wrap = static_cast<std::uint8_t>(a("Wrap"));
+    return r;
+  };
   if (extension == ".f33")
-    return Row(file.string(), "3x3 filter, user defined", {},
-               [record](TDocument& doc, const TEditorState& editor, const TArgs&,
-                        IProgress& progress) {
-                 return ApplyFilter3x3(doc, editor, record, progress);
+    return Row(file.string(), "3x3 filter, user defined", {WrapParam()},
+               [withWrap](TDocument& doc, const TEditorState& editor, const TArgs& a,
+                          IProgress& progress) {
+                 return ApplyFilter3x3(doc, editor, withWrap(a), progress);
                });
-  return Row(file.string(), "7x7 convolution, user defined", {},
-             [record](TDocument& doc, const TEditorState& editor, const TArgs&,
-                      IProgress& progress) {
-               return ApplyConvolve7x7(doc, editor, record, progress);
+  return Row(file.string(), "7x7 convolution, user defined", {WrapParam()},
+             [withWrap](TDocument& doc, const TEditorState& editor, const TArgs& a,
+                        IProgress& progress) {
+               return ApplyConvolve7x7(doc, editor, withWrap(a), progress);
              });
 }
 
@@ -357,11 +446,16 @@ const std::vector<TOperationParam>& WriteBackParams() {
   static const std::vector<TOperationParam> params = [] {
     const TEditorState editor = EditorDefaults();
     const TRestrictSettings restrict;
+    TOperationParam bump = Number(
+        "BumpMultiplier", {nullptr, "BumpMultiplier", -8, 8, editor.BumpMultiplier},
+        "the bump menu's factor: 2, 3, 4, 8 times or 1/2, 1/3, 1/4, 1/8 (negative)");
+    bump.Allowed = {1, 2, 3, 4, 8, -2, -3, -4, -8};
     return std::vector<TOperationParam>{
         Number("Transparency", kTransparencyPercent, "percent of the picture as it was"),
         Number("CRed", kChannelOnParam, "red is a channel of interest"),
         Number("CGreen", kChannelOnParam, "green is a channel of interest"),
         Number("CBlue", kChannelOnParam, "blue is a channel of interest"),
+        Number("PixelVary", kPixelVaryParam, "random variation of the written pixels"),
         Number("RestrictType",
                {kRestrictSection, kRestrictTypeKey, kMinRestrictType, kMaxRestrictType,
                 restrict.RestrictType},
@@ -374,30 +468,41 @@ const std::vector<TOperationParam>& WriteBackParams() {
         Colour("BackColor", editor.BackColor.Color),
         Colour("LowColor", editor.LowColor.Color, "each channel's lower limit"),
         Colour("HighColor", editor.HighColor.Color, "each channel's upper limit"),
+        Colour("DivColor", editor.DivColor.Color, "the division colour of the 3x3 filters"),
+        bump,
     };
   }();
   return params;
 }
 
-std::optional<TOperation> FindOperation(std::string_view name, std::string* error) {
-  const std::string key = Lower(Trimmed(name));
+std::optional<TOperation> FindOperation(std::string_view name, std::string* error,
+                                        bool* fileError) {
+  const std::string key = NameKey(name);
   for (const TOperation& op : Operations())
-    if (Lower(op.Name) == key) return op;
-  std::string fileError;
-  if (auto op = UserFileOperation(std::filesystem::path(std::string(name)), &fileError)) return op;
-  if (error) {
-    if (!fileError.empty()) {
-      *error = fileError;
-    } else {
-      *error = "unknown operation \"" + std::string(name) + "\"; the operations are: ";
-      bool first = true;
-      for (const TOperation& op : Operations()) {
-        *error += (first ? "\"" : ", \"") + op.Name + "\"";
-        first = false;
-      }
-      *error += "; or a .F33, .F77 or .LUT file";
-    }
+    if (NameKey(op.Name) == key) return op;
+  std::string fileProblem;
+  if (auto op = UserFileOperation(std::filesystem::path(std::string(name)), &fileProblem))
+    return op;
+  if (fileError) *fileError = !fileProblem.empty();
+  if (!error) return std::nullopt;
+  if (!fileProblem.empty()) {
+    *error = fileProblem;
+    return std::nullopt;
   }
+  // The names a few edits away, nearest first; a name far from all gets the list's pointer only.
+  std::vector<std::pair<std::size_t, std::string>> near;
+  for (const TOperation& op : Operations()) {
+    const std::size_t distance = EditDistance(key, NameKey(op.Name));
+    if (distance <= std::max<std::size_t>(2, key.size() / 3)) near.emplace_back(distance, op.Name);
+  }
+  std::stable_sort(near.begin(), near.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  *error = "unknown operation \"" + std::string(name) + "\"";
+  for (std::size_t i = 0; i < near.size() && i < 3; ++i)
+    *error += (i == 0 ? "; did you mean \"" : ", \"") + near[i].second + "\"";
+  if (!near.empty()) *error += "?";
+  *error += "; 'korvane-cli list' shows every operation; a .F33, .F77 or .LUT file is given by "
+            "its path";
   return std::nullopt;
 }
 
@@ -438,6 +543,10 @@ TStatus SetOperationParam(const TOperation& op, TOperationValues& values, std::s
   if (*number < p->Decl.Min || *number > p->Decl.Max)
     return TStatus::Error(p->Name + " = " + std::to_string(*number) + " is out of range " +
                           std::to_string(p->Decl.Min) + " to " + std::to_string(p->Decl.Max));
+  if (!p->Allowed.empty() &&
+      std::find(p->Allowed.begin(), p->Allowed.end(), *number) == p->Allowed.end())
+    return TStatus::Error(p->Name + " = " + std::to_string(*number) + " is not one of " +
+                          AllowedText(*p));
   values[p->Name] = *number;
   return TStatus::Ok();
 }
@@ -456,12 +565,15 @@ TEditorState OperationEditor(const TOperationValues& values) {
   editor.WriteBack.Transparency =
       TWriteBackSettings::TransparencyFromPercent(value("Transparency"));
   editor.WriteBack.ChannelOn = {value("CBlue") != 0, value("CGreen") != 0, value("CRed") != 0};
+  editor.WriteBack.PixelVary = value("PixelVary");
+  editor.BumpMultiplier = value("BumpMultiplier");
   editor.Restrict.RestrictType = value("RestrictType");
   editor.Restrict.RestrictEpsilon = value("RestrictEpsilon");
   SetColorRecord(editor.ForeColor, static_cast<TColor>(value("ForeColor")));
   SetColorRecord(editor.BackColor, static_cast<TColor>(value("BackColor")));
   SetColorRecord(editor.LowColor, static_cast<TColor>(value("LowColor")));
   SetColorRecord(editor.HighColor, static_cast<TColor>(value("HighColor")));
+  SetColorRecord(editor.DivColor, static_cast<TColor>(value("DivColor")));
   return editor;
 }
 
@@ -470,8 +582,29 @@ TStatus CheckOperation(const TOperationStep& step) {
 }
 
 TOperationResult RunOperation(const TOperationStep& step, TDocument& doc, IProgress& progress) {
-  const TEditorState editor = OperationEditor(step.Values);
-  return step.Op.Run(doc, editor, step.Values, progress);
+  TOperationValues values = step.Values;
+  for (const TOperationParam& p : step.Op.Params) {
+    if (p.Axis == TPictureAxis::None || !doc.HasDocument()) continue;
+    const int size = p.Axis == TPictureAxis::X ? doc.ImageWidth() : doc.ImageHeight();
+    const auto given = values.find(p.Name);
+    if (given == values.end()) {
+      if (p.PictureDefault) values[p.Name] = size;
+    } else if (p.WithinPicture && given->second > size - 1) {
+      return {TApplyOutcome::Failed,
+              p.Name + " = " + std::to_string(given->second) + " is out of range " +
+                  std::to_string(p.Decl.Min) + " to " + std::to_string(size - 1) +
+                  " for this picture (" + p.Meaning + ")",
+              true};
+    }
+  }
+  const TEditorState editor = OperationEditor(values);
+  return step.Op.Run(doc, editor, values, progress);
+}
+
+std::string AllowedText(const TOperationParam& param) {
+  std::string text;
+  for (const int v : param.Allowed) text += (text.empty() ? "" : ", ") + std::to_string(v);
+  return text;
 }
 
 }  // namespace korvane

@@ -16,6 +16,7 @@ inline constexpr int kMaxPixelVary = 100;
 // The transparency slider, in percent of the image as it was; a channel of interest on or off.
 inline constexpr TParamDecl kTransparencyPercent{"Globals", "Transparency", 0, 100, 0};
 inline constexpr TParamDecl kChannelOnParam{"Globals", nullptr, 0, 1, 1};
+inline constexpr TParamDecl kPixelVaryParam{"Globals", "Pixelvary", 0, kMaxPixelVary, 0};
 
 struct TWriteBackSettings {
   std::array<bool, 3> ChannelOn{true, true, true};  // blue, green, red
