@@ -489,7 +489,7 @@ std::optional<TOperation> FindOperation(std::string_view name, std::string* erro
     *error = fileProblem;
     return std::nullopt;
   }
-  // The names a few edits away, nearest first; a name far from all gets the list's pointer only.
+  // The names a few edits away, nearest first, then all of them.
   std::vector<std::pair<std::size_t, std::string>> near;
   for (const TOperation& op : Operations()) {
     const std::size_t distance = EditDistance(key, NameKey(op.Name));
@@ -501,8 +501,13 @@ std::optional<TOperation> FindOperation(std::string_view name, std::string* erro
   for (std::size_t i = 0; i < near.size() && i < 3; ++i)
     *error += (i == 0 ? "; did you mean \"" : ", \"") + near[i].second + "\"";
   if (!near.empty()) *error += "?";
-  *error += "; 'korvane-cli list' shows every operation; a .F33, .F77 or .LUT file is given by "
-            "its path";
+  *error += "; the operations are: ";
+  bool first = true;
+  for (const TOperation& op : Operations()) {
+    *error += (first ? "\"" : ", \"") + op.Name + "\"";
+    first = false;
+  }
+  *error += "; or a .F33, .F77 or .LUT file by its path";
   return std::nullopt;
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -465,10 +467,226 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"AnchorBeyondSize", {"apply", "IN", "OUT", "Median", "--param", "AnchorX=3"}, {"0 to 2"}},
         BadCase{"NoOperation", {"apply", "IN", "OUT"}, {"operation"}},
         BadCase{"ParamFirst", {"apply", "IN", "OUT", "--param", "Red=1", "--op", "Adjust"}, {"before any operation"}},
-        BadCase{"MissingUserFile", {"apply", "IN", "OUT", "missing.F33"}, {"missing.F33"}},
         BadCase{"FormatWithoutFolder", {"apply", "IN", "OUT", "Sharpen", "--format", "png"}, {"-o"}},
+        BadCase{"BumpMultiplierOffItsMenu", {"apply", "IN", "OUT", "Shift", "--param", "BumpMultiplier=5"},
+                {"one of 1, 2, 3, 4, 8, -2, -3, -4, -8"}},
+        BadCase{"OutputFolderIsAFile", {"apply", "-o", "IN", "IN", "--op", "Negative"},
+                {"in.bmp\" is an existing file"}},
+        BadCase{"SeedNotANumber", {"--seed", "x1", "apply", "IN", "OUT", "Negative"}, {"--seed", "0 to"}},
         BadCase{"ListUnknown", {"list", "Nothing"}, {"\"Grayscale\""}}),
     [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.name); });
+
+// What the faults table works on beside the small picture: two pictures of one name in two
+// folders, a user 3x3 filter whose file asks for wrap-around, one that is cut short.
+struct FaultScene {
+  TFilterRecord leftNeighbour;
+  explicit FaultScene(const TempDir& dir) {
+    TDib picture = SmallPicture();
+    Save(picture, dir / "in.bmp");
+    std::filesystem::create_directories(dir / "a");
+    std::filesystem::create_directories(dir / "b");
+    Save(picture, dir / "a" / "pic.bmp");
+    TDib other = test::MakeBitmap(5, 4, [](int x, int y) {
+      return test::Rgb{static_cast<std::uint8_t>(9 * x), static_cast<std::uint8_t>(50 * y), 1};
+    });
+    Save(other, dir / "b" / "pic.bmp");
+    leftNeighbour.Coef = {};
+    leftNeighbour.Coef[3] = 1;
+    leftNeighbour.Divisor = 1;
+    leftNeighbour.Mode = FilterLinear;
+    leftNeighbour.Wrap = 1;
+    EXPECT_TRUE(WriteUserFile(dir.path().string(), "left", "left", ".F33",
+                              FilterRecordBytes(leftNeighbour)));
+    test::WriteBytes(dir / "short.F33", {'s', 'h', 'o', 'r', 't'});
+  }
+};
+
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> args;  // IN and OUT stand for the files, "@x" for dir/x
+  int status;
+  std::vector<std::string> says;
+  // More runs and checks of what was written; `run` is the first run.
+  std::function<void(const TempDir&, const FaultScene&, const CliRun& run)> check;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> Expand(const TempDir& dir, std::vector<std::string> args) {
+  for (std::string& a : args)
+    if (a.starts_with("@")) a = (dir / a.substr(1)).string();
+  return test::WithFiles(dir, args);
+}
+
+// The bytes `apply IN OUT args...` writes, or nothing when it fails.
+std::vector<std::uint8_t> Written(const TempDir& dir, const std::vector<std::string>& args) {
+  std::filesystem::remove(dir / "out.bmp");
+  const CliRun run = Cli(dir, Expand(dir, args));
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.status == 0 ? test::ReadBytes(dir / "out.bmp") : std::vector<std::uint8_t>{};
+}
+
+std::vector<FaultCase> FaultCases() {
+  const auto nothingWritten = [](const TempDir& dir, const FaultScene&, const CliRun&) {
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+  };
+  return {
+      {"BatchInputsOfOneName",
+       {"apply", "-o", "@out", "@a/pic.bmp", "@b/pic.bmp", "--op", "Negative"},
+       2,
+       {"a/pic.bmp", "b/pic.bmp", "out/pic.bmp"},
+       [nothingWritten](const TempDir& dir, const FaultScene& scene, const CliRun& run) {
+         nothingWritten(dir, scene, run);
+         const CliRun one = Cli(dir, Expand(dir, {"--threads", "1", "apply", "-o", "@out",
+                                                  "@a/pic.bmp", "@b/pic.bmp", "--op", "Negative"}));
+         EXPECT_EQ(one.status, 2);
+         nothingWritten(dir, scene, one);
+         // Names that differ are no clash.
+         const CliRun apart = Cli(dir, Expand(dir, {"apply", "-o", "@out", "@a/pic.bmp", "IN",
+                                                    "--op", "Negative"}));
+         EXPECT_EQ(apart.status, 0) << apart.err;
+         EXPECT_TRUE(std::filesystem::exists(dir / "out" / "pic.bmp"));
+         EXPECT_TRUE(std::filesystem::exists(dir / "out" / "in.bmp"));
+       }},
+      {"RotateCentreOffThePicture",
+       {"apply", "IN", "OUT", "Rotate", "--param", "Angle=30", "--param", "CenterX=23"},
+       2,
+       {"CenterX = 23", "-1 to 22", "middle"},
+       [nothingWritten](const TempDir& dir, const FaultScene& scene, const CliRun& run) {
+         nothingWritten(dir, scene, run);
+         const auto edge = Written(dir, {"apply", "IN", "OUT", "Rotate", "--param", "Angle=30",
+                                         "--param", "CenterX=22", "--param", "CenterY=16"});
+         const CliRun high = Cli(dir, Expand(dir, {"apply", "IN", "OUT", "Rotate", "--param",
+                                                   "CenterY=17"}));
+         EXPECT_EQ(high.status, 2);
+         EXPECT_NE(high.err.find("-1 to 16"), std::string::npos) << high.err;
+         const CliRun list = Cli(dir, {"list", "Rotate"});
+         EXPECT_NE(list.out.find("-1: the middle"), std::string::npos) << list.out;
+       }},
+      {"UserFilterWrapBothWays",
+       {"apply", "IN", "OUT", "@left.F33", "--param", "Wrap=1"},
+       0,
+       {},
+       [](const TempDir& dir, const FaultScene& scene, const CliRun&) {
+         const TDib wrapped = Load(dir / "out.bmp");
+         static TNoProgress none;
+         TFilterRecord record = scene.leftNeighbour;
+         for (const int wrap : {1, 0}) {
+           record.Wrap = static_cast<std::uint8_t>(wrap);
+           TDocument doc;
+           RunDirect(doc, {[&](TDocument& d, const TEditorState& e) {
+             return ApplyFilter3x3(d, e, record, none);
+           }});
+           if (wrap == 1) {
+             EXPECT_EQ(test::FirstDifference(wrapped, doc.CleanBitmap()), "");
+             continue;
+           }
+           // The file's wrap byte is 1, but without Wrap=1 the picture does not wrap.
+           for (const auto& args : {std::vector<std::string>{"apply", "IN", "OUT", "@left.F33"},
+                                    {"apply", "IN", "OUT", "@left.F33", "--param", "Wrap=0"}}) {
+             Written(dir, args);
+             EXPECT_EQ(test::FirstDifference(Load(dir / "out.bmp"), doc.CleanBitmap()), "");
+           }
+           EXPECT_NE(test::FirstDifference(wrapped, doc.CleanBitmap()), "");
+         }
+         const CliRun list = Cli(dir, {"list", (dir / "left.F33").string()});
+         EXPECT_EQ(list.status, 0) << list.err;
+         EXPECT_NE(list.out.find("Wrap  0 to 1"), std::string::npos) << list.out;
+       }},
+      {"MissingUserFile",
+       {"apply", "IN", "OUT", "@missing.F33"},
+       1,
+       {"missing.F33", std::strerror(ENOENT)},
+       nothingWritten},
+      {"ShortUserFile", {"apply", "IN", "OUT", "@short.F33"}, 1, {"short.F33", "too short"},
+       nothingWritten},
+      {"MissingUserFileListed", {"list", "@missing.LUT"}, 1, {"missing.LUT"}, nothingWritten},
+      {"CaptionSpacingAndCase",
+       {"apply", "IN", "OUT", "  psychedelic distillation 4X5 "},
+       0,
+       {},
+       [](const TempDir& dir, const FaultScene&, const CliRun&) {
+         const auto exact = test::ReadBytes(dir / "out.bmp");
+         EXPECT_EQ(Written(dir, {"apply", "IN", "OUT", "Psychedelic Distillation  4x5"}), exact);
+         const CliRun near = Cli(dir, Expand(dir, {"apply", "IN", "OUT", "Psychedelic Distilation"}));
+         EXPECT_EQ(near.status, 2);
+         EXPECT_NE(near.err.find("did you mean \"Psychedelic Distillation  4x5\""),
+                   std::string::npos)
+             << near.err;
+       }},
+      {"CanvasDefaultsToThePicture",
+       {"apply", "IN", "OUT", "Canvas"},
+       0,
+       {},
+       [](const TempDir& dir, const FaultScene&, const CliRun&) {
+         EXPECT_EQ(test::FirstDifference(Load(dir / "out.bmp"), SmallPicture()), "");
+         Written(dir, {"apply", "IN", "OUT", "Canvas", "--param", "Width=30"});
+         const TDib wider = Load(dir / "out.bmp");
+         EXPECT_EQ(wider.Width(), 30);
+         EXPECT_EQ(wider.Height(), 17);
+       }},
+      {"SeedRepeatsAndVaries",
+       {"--seed", "5", "apply", "IN", "OUT", "Shift", "--param", "Operation=12", "--param",
+        "OffsetX=3"},
+       0,
+       {},
+       [](const TempDir& dir, const FaultScene&, const CliRun&) {
+         const auto five = test::ReadBytes(dir / "out.bmp");
+         const std::vector<std::string> shift{"apply",       "IN",      "OUT", "Shift", "--param",
+                                              "Operation=12", "--param", "OffsetX=3"};
+         const auto seeded = [&](const char* seed, const char* threads) {
+           std::vector<std::string> args{"--seed", seed, "--threads", threads};
+           args.insert(args.end(), shift.begin(), shift.end());
+           return Written(dir, args);
+         };
+         EXPECT_EQ(seeded("5", "1"), five);
+         EXPECT_EQ(seeded("5", "2"), five);
+         EXPECT_NE(seeded("6", "2"), five);
+         EXPECT_EQ(Written(dir, shift), seeded("0", "1")) << "the documented default seed";
+       }},
+      {"BumpMultiplierAsTheMenuSetsIt",
+       {"apply", "IN", "OUT", "Shift", "--param", "Operation=21", "--param", "OffsetX=2",
+        "--param", "BumpMultiplier=-3"},
+       0,
+       {},
+       [](const TempDir& dir, const FaultScene&, const CliRun&) {
+         const TDib written = Load(dir / "out.bmp");
+         static TNoProgress none;
+         TShiftParams p;
+         p.ShiftOffsetX = 2;
+         p.ShiftOperation = 21;
+         for (const int multiplier : {-3, 1}) {
+           TEditorState editor = EditorDefaults();
+           editor.BumpMultiplier = multiplier;
+           TDocument doc;
+           RunDirect(doc, {[&](TDocument& d, const TEditorState&) {
+             return ApplyShift(d, editor, p, none);
+           }});
+           if (multiplier == -3)
+             EXPECT_EQ(test::FirstDifference(written, doc.CleanBitmap()), "");
+           else
+             EXPECT_NE(test::FirstDifference(written, doc.CleanBitmap()), "");
+         }
+       }},
+  };
+}
+
+class CliFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(CliFaults, AreMended) {
+  TempDir dir;
+  const FaultScene scene(dir);
+  const CliRun run = Cli(dir, Expand(dir, GetParam().args));
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  for (const std::string& text : GetParam().says)
+    EXPECT_NE(run.err.find(text), std::string::npos) << text << " not in: " << run.err;
+  GetParam().check(dir, scene, run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliFaults, ::testing::ValuesIn(FaultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(CliApply, ListShowsParametersRangesAndDefaults) {
   TempDir dir;

@@ -6,15 +6,18 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "ImageTestUtil.h"
 #include "imageio/LzwHooks.h"
 #include "imageio/Vistelio.h"
@@ -232,6 +235,150 @@ INSTANTIATE_TEST_SUITE_P(EveryReader, DeclaredBeyondTheFile, ::testing::ValuesIn
                          [](const ::testing::TestParamInfo<HugeCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// Files that declare 16384 x 16383 pictures (805 MB) with data enough to pass a first look but
+// far from enough to fill them: the picture's memory is given, and its pages are faulted in only
+// where rows are decoded, or the real bound of the compression refuses them at once. Each is read
+// by korvane-cli, whose peak resident memory is the measure.
+constexpr int kDeclaredWidth = 16384;
+constexpr int kDeclaredHeight = 16383;
+
+// No codec packs it: every pixel a well-mixed hash of its place.
+TDib Noise(int width, int height) {
+  return test::MakeBitmap(width, height, [width](int x, int y) {
+    std::uint64_t z = static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(width) +
+                      static_cast<std::uint64_t>(x) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return test::Rgb{static_cast<std::uint8_t>(z), static_cast<std::uint8_t>(z >> 8),
+                     static_cast<std::uint8_t>(z >> 16)};
+  });
+}
+
+// `rows` rows of noise as the codec of `extension` writes them.
+Bytes Encoded(const char* extension, int rows, void (*set)(TIOParamsVals&)) {
+  TDib picture = Noise(kDeclaredWidth, rows);
+  TVistelIO io;
+  InstallLzwCoders(io.Params);
+  set(io.Params);
+  io.SetAttachedBitmap(&picture);
+  test::TempDir dir;
+  const std::filesystem::path file = dir / (std::string("rows") + extension);
+  EXPECT_TRUE(io.SaveToFile(file));
+  return test::ReadBytes(file);
+}
+
+void PutBigAt(Bytes& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<std::uint8_t>(v >> 8);
+  b[at + 1] = static_cast<std::uint8_t>(v);
+}
+
+// A baseline JPEG of a few rows of noise whose frame header claims the whole height.
+Bytes JpegClaimingMoreRows() {
+  Bytes b = Encoded(".jpg", 16, [](TIOParamsVals& p) { p.JPEG_Quality = 100; });
+  for (std::size_t i = 0; i + 8 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+      PutBigAt(b, i + 5, kDeclaredHeight);
+      break;
+    }
+  return b;
+}
+
+// An LZW TIFF of a few rows of noise in one strip, its height and strip claiming the whole.
+Bytes LzwTiffClaimingMoreRows() {
+  Bytes b = Encoded(".tif", 8, [](TIOParamsVals& p) { p.TIFF_Compression = ioTIFF_LZW; });
+  const std::size_t ifd = test::Le32(b, 4);
+  const std::size_t entries = test::Le16(b, ifd);
+  for (std::size_t e = 0; e < entries; ++e) {
+    const std::size_t at = ifd + 2 + 12 * e;
+    const std::uint16_t tag = test::Le16(b, at);
+    if (tag != 257 && tag != 278) continue;
+    Bytes value;
+    if (test::Le16(b, at + 2) == 3) Put16(value, kDeclaredHeight); else Put32(value, kDeclaredHeight);
+    std::copy(value.begin(), value.end(), b.begin() + static_cast<std::ptrdiff_t>(at + 8));
+  }
+  return b;
+}
+
+// Stored (level 0) deflate of `rows` all-zero rows, each with its filter byte.
+Bytes StoredRows(int rows) {
+  const Bytes raw(static_cast<std::size_t>(rows) * (1 + 3 * kDeclaredWidth), 0);
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes packed(size);
+  EXPECT_EQ(compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 0), Z_OK);
+  packed.resize(size);
+  return packed;
+}
+
+Bytes PngOf(const std::vector<std::pair<const char*, Bytes>>& chunks) {
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes header;
+  PutBig32(header, kDeclaredWidth);
+  PutBig32(header, kDeclaredHeight);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  PngChunk(b, "IHDR", header, 13);
+  for (const auto& [type, data] : chunks)
+    PngChunk(b, type, data, static_cast<std::uint32_t>(data.size()));
+  PngChunk(b, "IEND", {}, 0);
+  return b;
+}
+
+// A PackBits strip of runs of 128 zeros, two bytes each: half of what 805 MB need.
+Bytes PackBitsTiff() {
+  const std::uint32_t count = 6400000;
+  Bytes b = {'I', 'I', 42, 0};
+  Put32(b, 8);
+  const std::uint32_t entries[][3] = {
+      {256, 3, kDeclaredWidth}, {257, 3, kDeclaredHeight}, {258, 3, 8}, {259, 3, 32773},
+      {262, 3, 2}, {273, 4, 8 + 2 + 9 * 12 + 4 + 6}, {277, 3, 3}, {278, 3, kDeclaredHeight},
+      {279, 4, count}};
+  Put16(b, 9);
+  for (const auto& e : entries) {
+    Put16(b, e[0]);
+    Put16(b, e[1]);
+    Put32(b, e[0] == 258 ? 3 : 1);
+    Put32(b, e[0] == 258 ? 8 + 2 + 9 * 12 + 4 : e[2]);
+  }
+  Put32(b, 0);
+  for (int i = 0; i < 3; ++i) Put16(b, 8);
+  for (std::uint32_t i = 0; i < count / 2; ++i) b.insert(b.end(), {0x81, 0x00});
+  return b;
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* extension;
+  std::function<Bytes()> build;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedFile : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedFile, PeaksUnder300MegabytesWhateverItDeclares) {
+  test::TempDir dir;
+  const std::filesystem::path file = dir / (std::string("declared") + GetParam().extension);
+  const Bytes bytes = GetParam().build();
+  ASSERT_LT(bytes.size(), std::size_t{7} << 20);
+  test::WriteBytes(file, bytes);
+  const test::CliRun run = test::Cli(dir, {"info", file.string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_LT(run.peakKiB, 300 * 1024) << "KiB resident at the peak; " << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Declared805MB, RefusedFile,
+    ::testing::Values(
+        RefusedCase{"JpegOfAFewRows", ".jpg", JpegClaimingMoreRows},
+        RefusedCase{"LzwTiffOfAFewRows", ".tif", LzwTiffClaimingMoreRows},
+        RefusedCase{"PngWithItsBulkInText", ".png",
+                    [] {
+                      return PngOf({{"tEXt", Bytes(790000, 'x')}, {"IDAT", StoredRows(2)}});
+                    }},
+        RefusedCase{"PngWhoseImageDataRunsOut", ".png",
+                    [] { return PngOf({{"IDAT", StoredRows(16)}}); }},
+        RefusedCase{"PackBitsTiffOfRunsOf128", ".tif", PackBitsTiff}),
+    [](const ::testing::TestParamInfo<RefusedCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace korvane
