@@ -554,7 +554,7 @@ std::vector<FaultCase> FaultCases() {
        {"CenterX = 23", "-1 to 22", "middle"},
        [nothingWritten](const TempDir& dir, const FaultScene& scene, const CliRun& run) {
          nothingWritten(dir, scene, run);
-         const auto edge = Written(dir, {"apply", "IN", "OUT", "Rotate", "--param", "Angle=30",
+         Written(dir, {"apply", "IN", "OUT", "Rotate", "--param", "Angle=30",
                                          "--param", "CenterX=22", "--param", "CenterY=16"});
          const CliRun high = Cli(dir, Expand(dir, {"apply", "IN", "OUT", "Rotate", "--param",
                                                    "CenterY=17"}));
@@ -562,6 +562,13 @@ std::vector<FaultCase> FaultCases() {
          EXPECT_NE(high.err.find("-1 to 16"), std::string::npos) << high.err;
          const CliRun list = Cli(dir, {"list", "Rotate"});
          EXPECT_NE(list.out.find("-1: the middle"), std::string::npos) << list.out;
+         // In a batch the picture it does not fit is refused, the others are done.
+         const CliRun batch = Cli(dir, Expand(dir, {"apply", "-o", "@out", "IN", "@b/pic.bmp",
+                                                    "--op", "Rotate", "--param", "CenterX=10"}));
+         EXPECT_EQ(batch.status, 2);
+         EXPECT_NE(batch.err.find("-1 to 4"), std::string::npos) << batch.err;
+         EXPECT_TRUE(std::filesystem::exists(dir / "out" / "in.bmp"));
+         EXPECT_FALSE(std::filesystem::exists(dir / "out" / "pic.bmp"));
        }},
       {"UserFilterWrapBothWays",
        {"apply", "IN", "OUT", "@left.F33", "--param", "Wrap=1"},
