@@ -554,8 +554,8 @@ std::vector<FaultCase> FaultCases() {
        {"CenterX = 23", "-1 to 22", "middle"},
        [nothingWritten](const TempDir& dir, const FaultScene& scene, const CliRun& run) {
          nothingWritten(dir, scene, run);
-         Written(dir, {"apply", "IN", "OUT", "Rotate", "--param", "Angle=30",
-                                         "--param", "CenterX=22", "--param", "CenterY=16"});
+         Written(dir, {"apply", "IN", "OUT", "Rotate", "--param", "Angle=30", "--param",
+                       "CenterX=22", "--param", "CenterY=16"});
          const CliRun high = Cli(dir, Expand(dir, {"apply", "IN", "OUT", "Rotate", "--param",
                                                    "CenterY=17"}));
          EXPECT_EQ(high.status, 2);
