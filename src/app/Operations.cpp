@@ -469,6 +469,8 @@ const std::vector<TOperationParam>& WriteBackParams() {
         Colour("LowColor", editor.LowColor.Color, "each channel's lower limit"),
         Colour("HighColor", editor.HighColor.Color, "each channel's upper limit"),
         Colour("DivColor", editor.DivColor.Color, "the division colour of the 3x3 filters"),
+        Colour("RestrictLow", restrict.RestrictLow, "the range's lower corner (RestrictType 16)"),
+        Colour("RestrictHigh", restrict.RestrictHigh, "the range's upper corner (RestrictType 16)"),
         bump,
     };
   }();
@@ -574,6 +576,8 @@ TEditorState OperationEditor(const TOperationValues& values) {
   editor.BumpMultiplier = value("BumpMultiplier");
   editor.Restrict.RestrictType = value("RestrictType");
   editor.Restrict.RestrictEpsilon = value("RestrictEpsilon");
+  editor.Restrict.RestrictLow = static_cast<TColor>(value("RestrictLow"));
+  editor.Restrict.RestrictHigh = static_cast<TColor>(value("RestrictHigh"));
   SetColorRecord(editor.ForeColor, static_cast<TColor>(value("ForeColor")));
   SetColorRecord(editor.BackColor, static_cast<TColor>(value("BackColor")));
   SetColorRecord(editor.LowColor, static_cast<TColor>(value("LowColor")));

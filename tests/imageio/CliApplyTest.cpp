@@ -421,6 +421,13 @@ INSTANTIATE_TEST_SUITE_P(
                         SetColorRecord(e.LowColor, RGBColor(40, 50, 60));
                         SetColorRecord(e.HighColor, RGBColor(200, 190, 180));
                       }},
+        WriteBackCase{"RangeRestriction",
+                      {"RestrictType=16", "RestrictLow=0,0,0", "RestrictHigh=140,150,160"},
+                      [](TEditorState& e) {
+                        e.Restrict.RestrictType = RestrictRange;
+                        e.Restrict.RestrictLow = RGBColor(0, 0, 0);
+                        e.Restrict.RestrictHigh = RGBColor(140, 150, 160);
+                      }},
         WriteBackCase{"Foreground", {"ForeColor=1,2,3"},
                       [](TEditorState& e) { SetColorRecord(e.ForeColor, RGBColor(1, 2, 3)); }},
         WriteBackCase{"BackgroundRestriction", {"RestrictType=15", "RestrictEpsilon=90", "BackColor=60,120,90"},

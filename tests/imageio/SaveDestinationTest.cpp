@@ -99,9 +99,12 @@ std::vector<DestinationCase> DestinationCases() {
   };
   return {
       {"CharacterDevice", true,
-       [](Scene& s, std::string&) {
+       [](Scene& s, std::string& why) {
          const auto dev = s.dir / "null.bmp";
          EXPECT_EQ(::mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+         const int fd = ::open(dev.c_str(), O_WRONLY);
+         if (fd < 0) why = "the test folder's file system opens no device";
+         else ::close(fd);
          return dev;
        },
        {},
