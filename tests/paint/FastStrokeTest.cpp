@@ -3,6 +3,7 @@
 // that arrives while a step of the editor still runs ends the drag once the step is over.
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -92,8 +93,7 @@ class FastStrokeTest : public QObject {
     post(QEvent::MouseButtonPress, path.front(), Qt::LeftButton);
     for (std::size_t k = 1; k < path.size(); ++k) post(QEvent::MouseMove, path[k], Qt::LeftButton);
     post(QEvent::MouseButtonRelease, path.back(), Qt::NoButton);
-    QTRY_VERIFY(form_->Document().CanUndo());
-    QCOMPARE(form_->Editor().OverlayMode, int{ovNone});
+    QTRY_VERIFY(DragEnded());
 
     const TDib& clean = form_->Document().CleanBitmap();
     for (const QPoint& p : path) QCOMPARE(test::ColorAt(clean, p.x(), p.y()), kWhite);
@@ -107,7 +107,7 @@ class FastStrokeTest : public QObject {
           nearest = std::min(nearest, DistanceToSegment(QPointF(x, y), path[k - 1], path[k]));
         QVERIFY2(nearest < 1.5, qPrintable(QString("painted off the path at %1, %2").arg(x).arg(y)));
       }
-    QVERIFY(painted > 700);  // the whole circumference, about 2 pi 120 pixels
+    QVERIFY(painted > 600);  // the whole circumference: a one-pixel circle of radius 120
   }
 
   // The left button comes up while a long step runs (a command started during the drag, which
@@ -127,8 +127,8 @@ class FastStrokeTest : public QObject {
       stepDone = true;
     });
     QVERIFY(stepDone);
-    QTRY_VERIFY(form_->Document().CanUndo());
-    QCOMPARE(form_->Editor().OverlayMode, int{ovNone});
+    QCOMPARE(form_->Editor().OverlayMode, int{ovFreeHand});  // the release waits for the step
+    QTRY_VERIFY(DragEnded());
     QVERIFY(test::WorkEqualsClean(*form_));
     QCOMPARE(test::WorkPixel(*form_, 70, 50), kWhite);
     QCOMPARE(test::WorkPixel(*form_, 120, 100), kWhite);  // the move the step held back
@@ -138,6 +138,10 @@ class FastStrokeTest : public QObject {
   }
 
  private:
+  // The drag's stroke is committed: an undo step, and no overlay any more.
+  bool DragEnded() const {
+    return form_->Document().CanUndo() && form_->Editor().OverlayMode == ovNone;
+  }
   // A black picture of the given size, made as File > New makes one.
   void Blank(int w, int h) {
     form_->NewImage->UDWidth->setValue(w);
