@@ -1,11 +1,16 @@
 // The stroke engine on a 4000 x 3000 document: one mouse move of 20 pixels with the 60-pixel
 // airbrush at 50 % capacity and with the largest brush, and the press's clear of the whole mask,
 // against copying the same bytes (memcpy of the move's box, memset of the mask) in the same run.
+// On a 24-megapixel picture: a recorded fast circle, every position stamped, and the time from
+// the press to the first paint against the same on a 0.25-megapixel one.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numbers>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -125,6 +130,101 @@ void BM_PressReferenceMemcpy6000x4000(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
+
+// A fast drag on a photo-sized picture: the circle a pointer reported in about 150 ms (48
+// positions after the press), fed to the stroke on 6000 x 4000 (24 MP) and on 500 x 500
+// (0.25 MP). Counted: the positions fed and those the stroke stamped (AppliedPlane set under
+// them), which must be all. Timed, apart: the press and the first move's paint, after an
+// ordinary stroke as the user makes one after another, on both sizes; the small picture is the
+// reference the large one is held to.
+constexpr int kCircleSteps = 48;
+
+struct TPhotoStroke {
+  TEditorState Editor;
+  std::unique_ptr<TDocument> Doc = std::make_unique<TDocument>();
+  std::vector<TPoint> Circle;
+
+  TPhotoStroke(int width, int height) {
+    Editor.SetDefaultColors();
+    SetColorRecord(Editor.ForeColor, 0x00FFFFFF);
+    Editor.Brush.BrushStyle = SolidBrush;
+    Editor.Brush.SolidStamp = true;
+    Editor.Brush.BrushSize = 3;
+    Editor.Brush.FalloffStep = kSolidFalloffStep;
+    if (!Doc->LoadOrCreate(width, height, 0)) std::abort();
+    for (int k = 0; k <= kCircleSteps; ++k) {
+      const double a = 2 * std::numbers::pi * k / kCircleSteps;
+      Circle.push_back({200 + static_cast<int>(std::lround(120 * std::cos(a))),
+                        200 + static_cast<int>(std::lround(120 * std::sin(a)))});
+    }
+  }
+  int Stamped() const {
+    const TDib& mask = std::as_const(*Doc).MaskBitmap();
+    int n = 0;
+    for (std::size_t k = 1; k < Circle.size(); ++k)
+      n += mask.ScanLine(Circle[k].y)[3 * Circle[k].x + AppliedPlane] > 0;
+    return n;
+  }
+};
+
+void FastCircle(benchmark::State& state, int width, int height) {
+  TPhotoStroke p(width, height);
+  TStroke stroke(*p.Doc, p.Editor);
+  stroke.Pixel = bench::BareWriteBack();
+  long fed = 0, stamped = 0;
+  for (auto _ : state) {
+    stroke.BeginStroke(p.Circle.front().x, p.Circle.front().y);
+    for (std::size_t k = 1; k < p.Circle.size(); ++k) stroke.ContinueStroke(p.Circle[k].x, p.Circle[k].y);
+    state.PauseTiming();
+    fed += kCircleSteps;
+    stamped += p.Stamped();
+    stroke.EndStroke(p.Circle.back().x, p.Circle.back().y);
+    state.ResumeTiming();
+  }
+  state.counters["fed"] = benchmark::Counter(static_cast<double>(fed), benchmark::Counter::kAvgIterations);
+  state.counters["stamped"] =
+      benchmark::Counter(static_cast<double>(stamped), benchmark::Counter::kAvgIterations);
+}
+void BM_FastCircle24MP(benchmark::State& state) { FastCircle(state, kLargeWidth, kLargeHeight); }
+void BM_FastCircleReference025MP(benchmark::State& state) { FastCircle(state, 500, 500); }
+
+// Between strokes the caches are flushed alike for both sizes (as the pointer's travel to the
+// next stroke and everything else the program does meanwhile would): otherwise the untimed
+// release of the large picture, which commits all of it, would leave the press a colder cache
+// than the small picture's release does, and that would be measured instead of the press.
+void EvictCaches() {
+  static std::vector<std::uint8_t> other(std::size_t{128} << 20);
+  static std::uint8_t value = 0;
+  std::memset(other.data(), ++value, other.size());
+  benchmark::ClobberMemory();
+}
+
+void PressToFirstPaint(benchmark::State& state, int width, int height) {
+  TPhotoStroke p(width, height);
+  TStroke stroke(*p.Doc, p.Editor);
+  stroke.Pixel = bench::BareWriteBack();
+  const TPoint a = p.Circle[0], b = p.Circle[1];
+  for (auto _ : state) {
+    stroke.BeginStroke(a.x, a.y);
+    stroke.ContinueStroke(b.x, b.y);
+    state.PauseTiming();
+    stroke.EndStroke(b.x, b.y);
+    EvictCaches();
+    state.ResumeTiming();
+  }
+}
+void BM_PressToFirstPaint24MP(benchmark::State& state) {
+  PressToFirstPaint(state, kLargeWidth, kLargeHeight);
+}
+void BM_PressToFirstPaintReference025MP(benchmark::State& state) {
+  PressToFirstPaint(state, 500, 500);
+}
+
+// A fixed count: the untimed end of each stroke commits the whole picture.
+BENCHMARK(BM_FastCircle24MP)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FastCircleReference025MP)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressToFirstPaint24MP)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressToFirstPaintReference025MP)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_PressFirst6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PressLater6000x4000)->Unit(benchmark::kMillisecond);

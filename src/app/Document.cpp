@@ -140,6 +140,7 @@ void TDocument::Install(Buffers&& b) {
   width_ = work_.Width();
   height_ = work_.Height();
   RefreshInfo();
+  strokePlanesClear_ = true;  // a new mask is all zeros
 }
 
 TStatus TDocument::LoadOrCreate(int width, int height, TColor background) {
@@ -503,6 +504,11 @@ void TDocument::ClearImage(TColor background) {
 
 void TDocument::ClearMaskPlanes(bool applied, bool contour, bool stamp) {
   korvane::ClearMaskPlanes(applied, contour, stamp, maskInfo_);
+  if (applied && stamp) strokePlanesClear_ = true;
+}
+
+void TDocument::ClearStrokePlanes() {
+  if (!strokePlanesClear_) ClearMaskPlanes(true, false, true);
 }
 
 int TDocument::CopyPlane(std::uint8_t* dst, const std::uint8_t* src, int srcByte,

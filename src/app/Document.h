@@ -90,7 +90,12 @@ class TDocument {
   TDib& WorkBitmap() { return work_; }
   TDib& CleanBitmap() { return clean_; }
   TDib& UndoBitmap() { return undo_; }
-  TDib& MaskBitmap() { return mask_; }
+  // Whatever reaches the mask through a document that is not const may write its planes: the
+  // stroke planes are no longer known to be clear (see ClearStrokePlanes).
+  TDib& MaskBitmap() {
+    strokePlanesClear_ = false;
+    return mask_;
+  }
   TDib& PieceBitmap() { return piece_; }
   const TDib& WorkBitmap() const { return work_; }
   const TDib& CleanBitmap() const { return clean_; }
@@ -113,13 +118,21 @@ class TDocument {
   std::uint8_t* WorkPixels() const { return workInfo_.Rows; }
   std::uint8_t* CleanPixels() const { return cleanInfo_.Rows; }
   std::uint8_t* UndoPixels() const { return undoInfo_.Rows; }
-  std::uint8_t* MaskPixels() const { return maskInfo_.Rows; }
+  std::uint8_t* MaskPixels() {
+    strokePlanesClear_ = false;
+    return maskInfo_.Rows;
+  }
+  const std::uint8_t* MaskPixels() const { return maskInfo_.Rows; }
 
   // Headers over the bitmaps (constant 0 border on Work, Clean and Scratch); ScratchImage has
   // the document size and no pixels until a tool gives it some.
   IplImage* WorkImage() const { return workImage_.get(); }
   IplImage* CleanImage() const { return cleanImage_.get(); }
-  IplImage* MaskImage() const { return maskImage_.get(); }
+  IplImage* MaskImage() {
+    strokePlanesClear_ = false;
+    return maskImage_.get();
+  }
+  const IplImage* MaskImage() const { return maskImage_.get(); }
   IplImage* UndoImage() const { return undoImage_.get(); }
   IplImage* ScratchImage() const { return scratchImage_.get(); }
 
@@ -175,6 +188,12 @@ class TDocument {
   void ClearImage(TColor background);
 
   void ClearMaskPlanes(bool applied, bool contour, bool stamp);
+  // AppliedPlane and StampPlane cleared over the whole picture, unless they are known to be clear
+  // already: every whole clear (a stroke's end, Undo, a new mask) leaves them so until the mask
+  // is next reached for writing, so a press after an ordinary stroke costs nothing on a picture
+  // of any size.
+  void ClearStrokePlanes();
+  bool StrokePlanesClear() const { return strokePlanesClear_; }
   // dst[dstByte] := src[srcByte] for every document pixel of two 24-bit bases of the document's
   // geometry; returns the largest byte copied.
   int CopyPlane(std::uint8_t* dst, const std::uint8_t* src, int srcByte, int dstByte) const;
@@ -219,6 +238,7 @@ class TDocument {
   int undoWidth_ = 0;
   int undoHeight_ = 0;
   bool modified_ = false;
+  bool strokePlanesClear_ = true;  // AppliedPlane and StampPlane hold only zeros
   std::unique_ptr<TUndoHistory> history_;
   TPending pending_ = TPending::None;
   std::vector<TUndoTile> strokeTiles_;        // tiles a stroke's step keeps so far

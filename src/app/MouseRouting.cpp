@@ -1,6 +1,7 @@
 // The mouse on the image: presses, moves and releases converted to image pixels and routed to
 // the active tool's row of the tool table; the Ctrl gestures (pan, colour pick), the rubber-band
 // steps and the colour readout.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -169,6 +170,44 @@ void TSDIAppForm::FinishCtrlGesture(QMouseEvent* event) {
       SetBackColor(picked);
   }
   editor_.OverlayMode = ovNone;
+}
+
+void TSDIAppForm::AskForEveryMove() {
+  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+}
+
+bool TSDIAppForm::HoldImageInput(QObject* watched, QEvent* event) {
+  if (event == replaying_ || watched != Paint1->viewport()) return false;
+  if (busy_ == 0 && heldInput_.empty()) return false;
+  heldInput_.emplace_back(event->clone());
+  event->accept();  // taken: a pen's event gets no mouse event made from it
+  ScheduleImageInput();
+  return true;
+}
+
+void TSDIAppForm::ScheduleImageInput() {
+  if (replayScheduled_ || busy_ > 0 || heldInput_.empty()) return;
+  replayScheduled_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        replayScheduled_ = false;
+        ReplayImageInput();
+      },
+      Qt::QueuedConnection);
+}
+
+void TSDIAppForm::ReplayImageInput() {
+  // One at a time, each handled to its end before the next: a handler's own step keeps what
+  // arrives meanwhile behind the rest.
+  if (replaying_) return;
+  while (busy_ == 0 && !heldInput_.empty()) {
+    const std::unique_ptr<QEvent> event = std::move(heldInput_.front());
+    heldInput_.pop_front();
+    replaying_ = event.get();
+    QCoreApplication::sendEvent(Paint1->viewport(), event.get());
+    replaying_ = nullptr;
+  }
 }
 
 void TSDIAppForm::Paint1MouseUp(QMouseEvent* event) {

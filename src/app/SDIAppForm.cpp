@@ -260,6 +260,7 @@ void TSDIAppForm::BuildPaintArea() {
   Paint1->OnMouseDown = [this](QMouseEvent* e) { Paint1MouseDown(e); };
   Paint1->OnMouseMove = [this](QMouseEvent* e) { Paint1MouseMove(e); };
   Paint1->OnMouseUp = [this](QMouseEvent* e) { Paint1MouseUp(e); };
+  AskForEveryMove();
   Paint1->OnWheelZoom = [this](const QPoint& client, bool in) { ZoomAround(client, in); };
   Paint1->OnLayoutChanged = [this] { RulersFollowView(); };
   grid->addWidget(RulerBoxH, 0, 0, 1, 2);
@@ -489,6 +490,7 @@ TSDIAppForm::TBusy::TBusy(TSDIAppForm& form) : form_(form) {
 
 TSDIAppForm::TBusy::~TBusy() {
   if (--form_.busy_ == 0) QApplication::restoreOverrideCursor();
+  form_.ScheduleImageInput();
 }
 
 bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
@@ -505,6 +507,14 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
+      // The window itself sees every button, so that Qt's record of them stays true; the image's
+      // input waits for the step to end, any other widget's is dropped.
+      if (!watched->isWidgetType()) return false;
+      return HoldImageInput(watched, event) || busy_ > 0;
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      return HoldImageInput(watched, event);
     case QEvent::Wheel:
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride:

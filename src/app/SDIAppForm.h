@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -272,6 +273,14 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void Paint1MouseDown(QMouseEvent* event);
   void Paint1MouseMove(QMouseEvent* event);
   void Paint1MouseUp(QMouseEvent* event);
+  // Input for the image that arrives while a step runs, or while earlier such input still waits,
+  // is kept in order and handed to the view once no step runs: a drag always ends with its
+  // release and every position reaches the stroke. HoldImageInput is false for any other event.
+  bool HoldImageInput(QObject* watched, QEvent* event);
+  void ScheduleImageInput();
+  // The platform may merge mouse moves the program is too busy to take at once (X11 turns the
+  // merging on while the application starts): a painter asks for every one.
+  static void AskForEveryMove();
 
   // Operations other parts of the program call.
   void HideAllPanels();
@@ -395,6 +404,10 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   int busy_ = 0;
   bool escapeHeld_ = false;
   bool leftDrag_ = false;  // the left button went down on the image and has not come up
+  std::deque<std::unique_ptr<QEvent>> heldInput_;  // the image's input kept while busy
+  const QEvent* replaying_ = nullptr;               // the kept event now handed on
+  bool replayScheduled_ = false;
+  void ReplayImageInput();
   QElapsedTimer clock_;
   QStringList recentFiles_;
   bool hintShown_ = false;

@@ -283,6 +283,8 @@ void TUndoHistory::Clear() {
 }
 
 void TUndoHistory::DropRedo() {
+  // Nothing to drop, nothing to wait for: a stroke's press never waits for the packer.
+  if (static_cast<int>(steps_.size()) <= current_) return;
   Settle();
   while (static_cast<int>(steps_.size()) > current_) Drop(steps_.size() - 1);
   StartPacking();

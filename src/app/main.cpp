@@ -4,8 +4,6 @@
 #include "app/SDIAppForm.h"
 
 int main(int argc, char* argv[]) {
-  // A painter needs every mouse position: merged moves turn a fast curve into straight segments.
-  QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
   QApplication app(argc, argv);
   TSDIAppForm form;
   form.showMaximized();

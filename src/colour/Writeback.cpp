@@ -130,7 +130,8 @@ std::int64_t TWriteBack::StrokeWeight(int strength, int& bumpAdd) {
   return (w * capacity_) >> 8;
 }
 
-void TWriteBack::WriteBrushPixel() {
+template <class Mix>
+void TWriteBack::WriteStrokePixel(Mix mix) {
   const int s = CurMask[StampPlane];
   if (CurMask[AppliedPlane] >= s) return;  // already as strong, or stronger
   const int v = PixelVariation();
@@ -139,16 +140,24 @@ void TWriteBack::WriteBrushPixel() {
   const std::int64_t w = StrokeWeight(s, e);
   for (int k = 0; k < 3; ++k) {
     if (!channelOn_[static_cast<std::size_t>(k)]) continue;
-    if (!chalk) {
-      CurWork[k] = CurClean[k];
-      continue;
-    }
-    std::int64_t a = Weighted(BrushColor.PixelBytes[static_cast<std::size_t>(k)] + e + v, w);
-    const std::int64_t b = Weighted(CurClean[k], kScale - w);
-    a = ApplyFactor(a, BrushColor.Factor);
-    CurWork[k] = ClampToLimits(a + b, Low(k), High(k));
+    CurWork[k] = chalk ? ClampToLimits(mix(k, e + v, w), Low(k), High(k)) : CurClean[k];
   }
   CurMask[AppliedPlane] = static_cast<std::uint8_t>(s);
+}
+
+void TWriteBack::WriteBrushPixel() {
+  WriteStrokePixel([this](int k, int offset, std::int64_t w) {
+    const std::int64_t a =
+        Weighted(BrushColor.PixelBytes[static_cast<std::size_t>(k)] + offset, w);
+    return ApplyFactor(a, BrushColor.Factor) + Weighted(CurClean[k], kScale - w);
+  });
+}
+
+void TWriteBack::WriteOwnPixel() {
+  // (C + o) w + C (scale - w) = C scale + o w: the clean value plus the offset's rounded share.
+  WriteStrokePixel([this](int k, int offset, std::int64_t w) {
+    return CurClean[k] + ((offset * w + kScale / 2) >> TransparencyShift);
+  });
 }
 
 void TWriteBack::SmudgePixel() {

@@ -64,6 +64,10 @@ class TWriteBack {
   void BumpOffset(int strength, int weight);
 
   void WriteBrushPixel();
+  // The pixel's own colour as the brush colour: only the bump, the variation and the limits move
+  // it. Formed as one rounded sum, since WriteBrushPixel's two truncated terms would lose a level
+  // wherever the weight splits the colour unevenly.
+  void WriteOwnPixel();
   void WriteBrushMix(bool solid, const std::uint8_t* second);
   void SmudgePixel();
   void WriteImagePixel(std::uint8_t* p, std::int32_t weight, const TColorRecord& color) const;
@@ -88,6 +92,10 @@ class TWriteBack {
 
  private:
   std::int64_t StrokeWeight(int strength, int& bumpAdd);
+  // The brush-pixel frame: the strength test, variation, chalk and weight, then mix(k, e + v, w)
+  // for each channel on, held to the limits; a channel chalk skips keeps its clean value.
+  template <class Mix>
+  void WriteStrokePixel(Mix mix);
 
   std::array<bool, 3> channelOn_;
   std::int32_t transparency_;

@@ -151,10 +151,7 @@ PixelRoutine MakeRetouchRoutine(const TRetouchParams& params, const TEditorState
       return CombineRoutine(ShiftIntensity, editor);
     case RetouchBump:
       // The pixel's own colour: only the bump, the variation and the limits change it.
-      return WriteComputed([](const std::uint8_t* clean, const TColorRecord&, TColorRecord& out) {
-        std::memcpy(out.PixelBytes.data(), clean, 3);
-        out.Factor = 1.0f;
-      });
+      return [](TWriteBack& wb) { wb.WriteOwnPixel(); };
     case RetouchSmudge:
       return [](TWriteBack& wb) { wb.SmudgePixel(); };
     default:

@@ -125,7 +125,8 @@ void TStroke::BeginStroke(int x, int y) {
   StrokeY1 = HoldNear(y);
   StrokeX2 = StrokeX1;
   StrokeY2 = StrokeY1;
-  ClearStrokePlanes(doc_.MaskBitmap());
+  // Known clear after an ordinary stroke: the press then costs nothing on a large picture.
+  doc_.ClearStrokePlanes();
   BrushColor.Factor = 1.0f;
   writeBack_.emplace(editor_, doc_);
   bitmaps_ = BitmapsOf(doc_);
@@ -151,10 +152,13 @@ void TStroke::BeginStroke(int x, int y) {
 void TStroke::ContinueStroke(int x, int y) {
   if (!Open()) return;
   eventBox_ = {};
+  stoppedAt_.reset();
   StrokeX2 = HoldNear(x);
   StrokeY2 = HoldNear(y);
   MeasureSegment(SegmentInfo, StrokeX1, StrokeY1, StrokeX2, StrokeY2);
   StampSegment(Circles);
+  // Only the segment the mouse made holds the path: a wrapped one runs elsewhere.
+  const std::optional<TPoint> stopped = stoppedAt_;
   if (WrapFreeHand) {
     // In circle mode the extent of the disc just made is tested and the wrapped disc centred on
     // its wrapped position.
@@ -177,8 +181,8 @@ void TStroke::ContinueStroke(int x, int y) {
     }
   }
   RefreshBox(eventBox_);
-  StrokeX1 = HoldNear(x);
-  StrokeY1 = HoldNear(y);
+  StrokeX1 = stopped ? stopped->x : HoldNear(x);
+  StrokeY1 = stopped ? stopped->y : HoldNear(y);
 }
 
 void TStroke::EndStroke(int /*x*/, int /*y*/) {
@@ -190,7 +194,7 @@ void TStroke::EndStroke(int /*x*/, int /*y*/) {
     return;
   }
   if (EndActions) EndActions();
-  ClearStrokePlanes(doc_.MaskBitmap());
+  doc_.ClearMaskPlanes(true, false, true);
   if (FadeActive) brush_.BrushSize = SavedSize;
   doc_.CommitStep(TRectI{StrokeBox.ColFrom, StrokeBox.RowFrom, StrokeBox.ColTo - StrokeBox.ColFrom,
                          StrokeBox.RowTo - StrokeBox.RowFrom});
@@ -327,6 +331,7 @@ void TStroke::ClipSegmentToContour() {
     if (mask.ScanLine(py)[3 * px + ContourPlane] > ContourThreshold) {
       StrokeX2 = lastX;
       StrokeY2 = lastY;
+      stoppedAt_ = TPoint{lastX, lastY};
       return;
     }
     lastX = px;

@@ -133,6 +133,9 @@ class TStroke {
   void StampSegment(bool circles);
   bool ComputeStampBox();
   bool WrapStroke();
+  // Ends the segment before the first point of the contour above its threshold (a clipping
+  // contour only). The stroke then goes on from where it stopped, so that no number of moves
+  // carries it across the edge.
   void ClipSegmentToContour();
   void BrushStampRoutine();
   void ShapeStampRoutine();
@@ -190,6 +193,8 @@ class TStroke {
   std::optional<TRectI> previousExtent_;
   TStampBox previousDiscs_;
   TStampBox eventBox_;  // what this event drew, for the repaint
+  // Where the contour stopped the event's segment, if it did: the path goes on from there.
+  std::optional<TPoint> stoppedAt_;
 };
 
 }  // namespace korvane

@@ -35,7 +35,7 @@ bool SameImage(const TDib& a, const TDib& b) {
 // Every pixel base and header must describe the bitmap it belongs to.
 void ExpectConsistent(const TDocument& doc) {
   ASSERT_TRUE(doc.HasDocument());
-  const auto check = [&](const TDib& bmp, std::uint8_t* base, const IplImage* image) {
+  const auto check = [&](const TDib& bmp, const std::uint8_t* base, const IplImage* image) {
     EXPECT_EQ(base, bmp.Rows());
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->imageData, bmp.Rows());

@@ -34,14 +34,23 @@ class ContourClipTest : public QObject {
   }
   void cleanup() { delete form_; }
 
+  // Three moves, the last across the edge, or a dozen short ones that carry the stroke across
+  // and on along the far side: a clipping contour stops it either way.
   void strokeStopsOnlyWhenClipping_data() {
     QTest::addColumn<bool>("clip");
-    QTest::newRow("clipping") << true;
-    QTest::newRow("unchecked") << false;
+    QTest::addColumn<QList<int>>("moves");
+    const QList<int> three{30, 40, 65};
+    QList<int> dozen;
+    for (int x = 25; x <= 80; x += 5) dozen << x;
+    QTest::newRow("clipping") << true << three;
+    QTest::newRow("unchecked") << false << three;
+    QTest::newRow("clipping, a dozen moves") << true << dozen;
+    QTest::newRow("unchecked, a dozen moves") << false << dozen;
   }
 
   void strokeStopsOnlyWhenClipping() {
     QFETCH(bool, clip);
+    QFETCH(QList<int>, moves);
     test::MakeDocument(*form_, 100, 60);
     TDocument& doc = form_->Document();
     for (TDib* b : {&doc.WorkBitmap(), &doc.CleanBitmap()})
@@ -61,11 +70,12 @@ class ContourClipTest : public QObject {
       return QPoint(form_->Paint1->XBmp2Scr(x), form_->Paint1->YBmp2Scr(y));
     };
     QTest::mousePress(vp, Qt::LeftButton, {}, at(20, 30));
-    // The last move crosses the edge: clipped, it ends before it.
-    for (int x : {30, 40, 65}) QTest::mouseMove(vp, at(x, 30));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(65, 30));
+    // A move crosses the edge: clipped, the stroke ends before it.
+    for (int x : moves) QTest::mouseMove(vp, at(x, 30));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(moves.back(), 30));
     QCOMPARE(WorkPixel(*form_, 45, 30), kRed);
-    QCOMPARE(WorkPixel(*form_, 58, 30), clip ? kBlue : kRed);
+    for (int x = 55; x <= moves.back(); ++x)
+      QCOMPARE(WorkPixel(*form_, x, 30), clip ? kBlue : kRed);
     QCOMPARE(WorkPixel(*form_, 58, 45), kBlue);
   }
 

@@ -199,7 +199,7 @@ TColor Expected(const Picture& picture, int width, int height, int mode, int x, 
     case RetouchIntensity:
       return blend(pb, static_cast<float>(mx) / 255.0f);
     case RetouchBump:
-      return blend(cb, 1);
+      return picture(x, y);  // its own colour in one rounded sum: as it was
     default:
       return picture(x, y);
   }
@@ -251,11 +251,34 @@ TEST_P(RetouchModes, EveryCoveredPixelIsTheModeOfThePictureAsItWas) {
       ASSERT_EQ(c.Work(x, y), want) << "mode " << mode << " at " << x << "," << y;
       changed += c.Work(x, y) != Varied(x, y);
     }
-  // The write-back's two truncated terms take one off here and there below full capacity.
-  if (percent == 0 || (mode == RetouchBump && percent == 100)) {
+  // Bump without the brush's bump or any variation leaves the picture as it was.
+  if (percent == 0 || mode == RetouchBump) {
     EXPECT_EQ(changed, 0);
-  } else if (mode != RetouchBump) {
+  } else {
     EXPECT_GT(changed, 0);
+  }
+}
+
+// The graded default brush gives every weight between none and full: stroke after stroke, Bump
+// without the brush's bump and variation takes no level off any channel; with the bump on it
+// does change the picture.
+TEST(Retouch, BumpLeavesThePictureAsItWasStrokeAfterStroke) {
+  for (int percent : {100, 63, 50}) {
+    Canvas c(40, 24, Varied);
+    c.Editor.Brush = BrushSettings{};
+    c.Editor.Brush.Capacity = CapacityFromPercent(percent);
+    const auto before = c.Pixels();
+    for (int stroke = 1; stroke <= 5; ++stroke) {
+      RetouchStroke r(c, RetouchBump, 5, 12);
+      r.Path({{20, 8}, {34, 16}});
+      r.Stroke.EndStroke(34, 16);
+      ASSERT_EQ(c.Pixels(), before) << percent << "% stroke " << stroke;
+    }
+    c.Editor.Brush.BumpStamp = true;
+    RetouchStroke bumped(c, RetouchBump, 5, 12);
+    bumped.Path({{20, 8}, {34, 16}});
+    bumped.Stroke.EndStroke(34, 16);
+    EXPECT_NE(c.Pixels(), before) << percent;
   }
 }
 

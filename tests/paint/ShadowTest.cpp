@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "app/Document.h"
@@ -110,6 +112,60 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"BottomRightCorner", 50, 50, 59, 59, 5, 5},
                     PlaceCase{"WhollyOutside", 40, 40, 50, 50, 100, 100}),
     [](const testing::TestParamInfo<PlaceCase>& param) { return param.param.Name; });
+
+// A free-hand stroke of the default brush (Neon, graded from its rim to its middle) casts a shadow
+// as soft as itself: the shadow darkens exactly where the offset stroke covers something, the
+// more the more it covers, in many levels; no pixel of the stroke's box outside the stroke and
+// its shadow changes.
+TEST(Shadow, FollowsTheBrushFalloff) {
+  for (int capacity : {100, 60}) {
+    Canvas canvas;
+    canvas.Editor.Brush = BrushSettings{};
+    TDrawSetup setup = MakeDrawSetup({}, canvas.Editor);
+    TStroke stroke(canvas.Doc, canvas.Editor);
+    stroke.Pixel = setup.Pixel;
+    stroke.Stamp = [](TStroke& s) { s.ShapeStampRoutine(); };
+    stroke.BrushColor = setup.BrushColor;
+    TShadowSettings shadow = Drop(6, 4);
+    shadow.ShadowCapacity = capacity;
+    std::vector<int> coverage(kSide * kSide);
+    stroke.EndActions = [&] {
+      const TDib& mask = std::as_const(canvas.Doc).MaskBitmap();
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) coverage[y * kSide + x] = mask.ScanLine(y)[3 * x];
+      CastStrokeShadow(stroke, shadow);
+    };
+    stroke.BeginStroke(8, 10);
+    stroke.ContinueStroke(30, 18);
+    stroke.ContinueStroke(44, 40);
+    stroke.EndStroke(44, 40);
+    const auto covered = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < kSide && y < kSide ? coverage[y * kSide + x] : 0;
+    };
+    std::map<int, int> levelOf;  // the shadow's coverage -> the level it left on white
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        if (covered(x, y) > 0) continue;  // the stroke, laid back over its shadow
+        const int under = covered(x - 6, y - 4);
+        const TColor c = canvas.Work(x, y);
+        if (under == 0) {
+          ASSERT_EQ(c, kWhite) << capacity << "% at " << x << "," << y;
+          continue;
+        }
+        ASSERT_LT(RedOf(c), 255) << capacity << "% at " << x << "," << y;
+        ASSERT_TRUE(RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c));
+        const auto [it, fresh] = levelOf.emplace(under, RedOf(c));
+        ASSERT_EQ(it->second, RedOf(c)) << "one coverage, one level";
+      }
+    // More coverage, a darker shadow; a soft edge has many levels.
+    int previous = 256;
+    for (const auto& [under, level] : levelOf) {
+      EXPECT_LE(level, previous) << capacity << "% coverage " << under;
+      previous = level;
+    }
+    EXPECT_GE(levelOf.size(), 5u) << capacity;
+  }
+}
 
 TEST(Shadow, CapacityZeroLeavesOnlyTheStroke) {
   Canvas with, without;

@@ -456,14 +456,22 @@ TEST(StrokeEngine, AWrappedStrokeContinuesOnTheOtherSide) {
   EXPECT_FALSE(c.Painted(5, 40));
 }
 
+// A contour line down column 40, above the threshold of 51 a clipping stroke is given.
+void DrawContourLine(Canvas& c) {
+  for (int y = 0; y < 80; ++y) c.MaskAt(40, y, ContourPlane) = 200;
+}
+void PaintClippedBy(TStroke& stroke, bool clip) {
+  stroke.Pixel = PaintForeground();
+  stroke.ContourClip = clip;
+  stroke.ContourThreshold = 51;
+}
+
 TEST(StrokeEngine, ContourClippingStopsAtAContourLine) {
   for (bool clip : {false, true}) {
     Canvas c;
-    for (int y = 0; y < 80; ++y) c.MaskAt(40, y, ContourPlane) = 200;
+    DrawContourLine(c);
     TStroke stroke(c.Doc, c.Editor);
-    stroke.Pixel = PaintForeground();
-    stroke.ContourClip = clip;
-    stroke.ContourThreshold = 51;
+    PaintClippedBy(stroke, clip);
     stroke.BeginStroke(10, 20);
     stroke.ContinueStroke(70, 20);
     EXPECT_TRUE(c.Painted(20, 20));
@@ -488,6 +496,70 @@ TEST(StrokeEngine, ContourClippingStopsAtAContourLine) {
   stroke.ClipSegmentToContour();
   EXPECT_EQ(stroke.StrokeX2, 39);
   EXPECT_EQ(stroke.StrokeY2, 20);
+}
+
+// However many moves carry a clipped stroke to the contour line, it stops there: the path goes on
+// from where the line stopped it, so moves landing on the line, beyond it, or on along the far
+// side paint nothing across it; a move back to the near side paints again.
+TEST(StrokeEngine, ContourClippingHoldsForEveryNumberOfMoves) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> moves;
+  };
+  std::vector<std::pair<int, int>> dozen, perPixel;
+  for (int x = 15; x <= 70; x += 5) dozen.emplace_back(x, 20);
+  for (int x = 11; x <= 70; ++x) perPixel.emplace_back(x, 20);
+  const Case cases[] = {
+      {"one move", {{70, 20}}},
+      {"a dozen moves", dozen},
+      {"a move per pixel", perPixel},
+      {"onto the line, then beyond", {{40, 20}, {41, 20}, {60, 20}}},
+      {"on along the far side", {{60, 20}, {60, 60}, {90, 60}, {90, 20}}},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    DrawContourLine(c);
+    TStroke stroke(c.Doc, c.Editor);
+    PaintClippedBy(stroke, true);
+    stroke.BeginStroke(10, 20);
+    for (const auto& [x, y] : k.moves) stroke.ContinueStroke(x, y);
+    EXPECT_TRUE(c.Painted(30, 20)) << k.name;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 44; x < 100; ++x) ASSERT_FALSE(c.Painted(x, y)) << k.name << " " << x << "," << y;
+    stroke.ContinueStroke(20, 50);  // back on the near side
+    EXPECT_TRUE(c.Painted(30, 35)) << k.name;
+    stroke.EndStroke(20, 50);
+  }
+}
+
+// A press after an ordinary stroke finds the applied and stamp planes clear and leaves them so,
+// at no cost; whatever reached the mask between two strokes (a marking, the contour copied in as
+// stamps) is cleared at the next press, so no stale strength holds back the new stroke's paint.
+TEST(StrokeEngine, APressStartsFromClearPlanesWhateverCameBefore) {
+  Canvas c;
+  {
+    TStroke first(c.Doc, c.Editor);
+    first.Pixel = PaintForeground();
+    first.BeginStroke(10, 10);
+    first.ContinueStroke(60, 10);
+    first.EndStroke(60, 10);
+  }
+  EXPECT_TRUE(c.Doc.StrokePlanesClear());
+  for (int x = 0; x < 100; ++x) {  // left behind by some other use of the mask
+    c.MaskAt(x, 40, AppliedPlane) = 255;
+    c.MaskAt(x, 40, StampPlane) = 255;
+  }
+  EXPECT_FALSE(c.Doc.StrokePlanesClear());
+  TStroke second(c.Doc, c.Editor);
+  second.Pixel = PaintForeground();
+  second.BeginStroke(10, 40);
+  EXPECT_EQ(c.MaskAt(80, 40, StampPlane), 0);
+  EXPECT_EQ(c.MaskAt(80, 40, AppliedPlane), 0);
+  second.ContinueStroke(60, 40);
+  EXPECT_EQ(c.Work(35, 40), kRed);
+  EXPECT_FALSE(c.Painted(80, 40));  // no stale stamp applied
+  second.EndStroke(60, 40);
+  EXPECT_TRUE(c.Doc.StrokePlanesClear());
 }
 
 TEST(StrokeEngine, StrokeBoxHoldsEveryStampAndTheRefreshFollowsIt) {

@@ -247,6 +247,41 @@ class RoiWarpPanelTest : public QObject {
     QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == test::BitmapBytes(copy.CleanBitmap()));
   }
 
+  // A rectangle dragged from beyond any side of the picture, or a corner pulled out across any
+  // side: "Apply" warps, with no message, as it does on the right.
+  void cornersOutsideOnEverySide_data() {
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QPoint>("corner");  // a corner of the rectangle, pulled to `to`
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("started left") << QPoint(-25, 20) << QPoint() << QPoint();
+    QTest::newRow("started above") << QPoint(30, -20) << QPoint() << QPoint();
+    QTest::newRow("started right") << QPoint(kW + 25, 20) << QPoint() << QPoint();
+    QTest::newRow("started below") << QPoint(30, kH + 20) << QPoint() << QPoint();
+    QTest::newRow("corner out left") << QPoint(30, 20) << QPoint(30, 20) << QPoint(-15, 18);
+    QTest::newRow("corner out above") << QPoint(30, 20) << QPoint(30, 20) << QPoint(28, -12);
+    QTest::newRow("corner out right") << QPoint(30, 20) << QPoint(80, 60) << QPoint(kW + 15, 62);
+    QTest::newRow("corner out below") << QPoint(30, 20) << QPoint(80, 60) << QPoint(82, kH + 12);
+  }
+  void cornersOutsideOnEverySide() {
+    QFETCH(QPoint, start);
+    QFETCH(QPoint, corner);
+    QFETCH(QPoint, to);
+    const std::vector<std::uint8_t> before = test::BitmapBytes(form_->Document().CleanBitmap());
+    Drag(start, {80, 60});
+    QVERIFY(form_->Editor().RoiShown);
+    if (!corner.isNull()) {
+      Choose({"Movement settings", "Free points"});
+      Drag(corner, to);
+    }
+    QStringList seen;
+    AnswerMessage(&seen);
+    Choose({"Apply"});
+    QTRY_VERIFY(!form_->Editor().RoiShown);
+    QVERIFY(seen.isEmpty());
+    QVERIFY(WorkEqualsClean(*form_));
+    if (!corner.isNull()) QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) != before);
+  }
+
  private:
   QWidget* Viewport() const { return form_->Paint1->viewport(); }
 

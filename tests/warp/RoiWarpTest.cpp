@@ -360,6 +360,46 @@ TEST_F(RoiWarpDoc, FarCornersAndThreads) {
   EXPECT_TRUE(results[0] == results[1]);
 }
 
+// Corners outside the picture are taken on every side alike: a dragged rectangle that starts
+// beyond a side is clipped and warps; one moved so that it hangs over a side, by either method,
+// warps the part that falls inside, each pixel from the source pixel the move left behind it.
+TEST_F(RoiWarpDoc, CornersOutsideOnEverySide) {
+  const struct {
+    const char* side;
+    TPoint start;  // where a drag to (45, 30) starts
+    int dx, dy;    // the move of the dragged rectangle (10, 8) - (45, 30)
+  } cases[] = {{"left", {-20, 8}, -20, 0},
+               {"above", {10, -15}, 0, -15},
+               {"right", {75, 8}, 25, 0},
+               {"below", {10, 55}, 0, 15},
+               {"left and above", {-15, -12}, -15, -12}};
+  for (const auto& c : cases) {
+    for (int method : {rwPerspective, rwBilinear}) {
+      SetUp();
+      TRoiWarpParams started;
+      TRoiPoints roi{};
+      ASSERT_TRUE(RoiFromRectangle(c.start, {45, 30}, kW, kH, roi, started.Source)) << c.side;
+      std::copy_n(roi.begin(), 4, started.Corners.begin());
+      started.Method = method;
+      EXPECT_EQ(RoiWarp(doc_, started), TApplyOutcome::Completed) << c.side << " " << method;
+
+      SetUp();
+      TRoiWarpParams moved;
+      ASSERT_TRUE(RoiFromRectangle({10, 8}, {45, 30}, kW, kH, roi, moved.Source));
+      for (std::size_t k = 0; k < 4; ++k) moved.Corners[k] = {roi[k].x + c.dx, roi[k].y + c.dy};
+      moved.Method = method;
+      ASSERT_EQ(RoiWarp(doc_, moved), TApplyOutcome::Completed) << c.side << " " << method;
+      // The figure's top row keeps what it had (P3 (a, b) gives pixel (a, b + 1)).
+      for (int y = 9; y < 30; ++y)
+        for (int x = 10; x < 45; ++x) {
+          const int tx = x + c.dx, ty = y + c.dy;
+          if (tx < 0 || ty < 0 || tx >= kW || ty >= kH) continue;
+          ASSERT_EQ(At(tx, ty), Source(x, y)) << c.side << " " << method << " " << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST(RoiWarpNoDocument, DoesNothing) {
   TDocument empty;
   EXPECT_EQ(RoiWarp(empty, TRoiWarpParams{}), TApplyOutcome::NoDocument);
