@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "base/Dib.h"
 #include "imageio/Heiffilt.h"
 #include "imageio/Metadata.h"
+#include "imageio/Orientation.h"
 #include "imageio/Stream.h"
 #include "imageio/Vistelio.h"
 #include "imageio/Webpfilt.h"
@@ -51,41 +53,57 @@ std::vector<std::uint8_t> WideGamutProfile() {
   return icc;
 }
 
-// A camera's file: Exif with orientation 6 and a camera's name, and the profile.
-const std::vector<std::uint8_t>& PhotoJpeg() {
-  static const std::vector<std::uint8_t> file = [] {
-    const std::vector<std::uint8_t> plain =
-        bench::BareJpegEncode(kWidth, kHeight, 90, [](int y) { return Picture().ScanLine(y); });
-    TPictureMetadata blocks;
-    blocks.Icc = WideGamutProfile();
-    // A TIFF structure of one directory with two entries.
-    blocks.Exif = {'I',  'I',  42, 0, 8, 0, 0, 0, 2,   0,            // header, 2 tags
-                   0x10, 0x01, 2,  0, 4, 0, 0, 0, 'K', 'V', '1', 0,  // Model "KV1"
-                   0x12, 0x01, 3,  0, 1, 0, 0, 0, 6,   0,   0,   0,  // Orientation 6
-                   0,    0,    0,  0};
-    return EmbedFileMetadata(plain, blocks);
-  }();
-  return file;
+// A camera's file: an Exif block with a camera's name and, when turned, orientation 6; the
+// wide-gamut profile when profiled.
+std::vector<std::uint8_t> MakePhotoJpeg(bool turned, bool profiled) {
+  static const std::vector<std::uint8_t> plain =
+      bench::BareJpegEncode(kWidth, kHeight, 90, [](int y) { return Picture().ScanLine(y); });
+  TPictureMetadata blocks;
+  if (profiled) blocks.Icc = WideGamutProfile();
+  // A TIFF structure of one directory with two entries.
+  blocks.Exif = {'I',  'I',  42, 0, 8, 0, 0, 0, 2,   0,                          // 2 tags
+                 0x10, 0x01, 2,  0, 4, 0, 0, 0, 'K', 'V', '1', 0,                // Model
+                 0x12, 0x01, 3,  0, 1, 0, 0, 0, turned ? 6 : 1, 0, 0, 0,  // Orientation
+                 0,    0,    0,  0};
+  return EmbedFileMetadata(plain, blocks);
 }
 
+const std::vector<std::uint8_t>& PhotoJpeg(bool turned, bool profiled) {
+  static const std::vector<std::uint8_t> files[4] = {
+      MakePhotoJpeg(false, false), MakePhotoJpeg(true, false), MakePhotoJpeg(false, true),
+      MakePhotoJpeg(true, true)};
+  return files[(turned ? 1 : 0) + (profiled ? 2 : 0)];
+}
+
+// Arguments: turned (orientation 6), profiled (wide gamut): the bound is for both; the others
+// show where the time goes.
 void BM_PhotoLoad_Korvane(benchmark::State& state) {
-  const std::vector<std::uint8_t>& file = PhotoJpeg();
+  const bool turned = state.range(0) != 0, profiled = state.range(1) != 0;
+  const std::vector<std::uint8_t>& file = PhotoJpeg(turned, profiled);
   for (auto _ : state) {
     TMemoryStream stream(file.data(), file.size());
     TDib picture;
     TVistelIO io;
     io.StreamHeaders = false;
     io.SetAttachedBitmap(&picture);
-    if (!io.LoadFromStreamJpeg(stream) || picture.Width() != kHeight || !io.Warning.empty())
+    if (!io.LoadFromStreamJpeg(stream) || picture.Width() != (turned ? kHeight : kWidth) ||
+        !io.Warning.empty())
       state.SkipWithError("the photo did not load upright and converted");
     benchmark::DoNotOptimize(picture.Rows());
   }
   SetBytes(state);
 }
-BENCHMARK(BM_PhotoLoad_Korvane)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhotoLoad_Korvane)
+    ->ArgNames({"turned", "profiled"})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PhotoLoad_BareJpeg(benchmark::State& state) {
-  const std::vector<std::uint8_t>& file = PhotoJpeg();
+  const std::vector<std::uint8_t>& file = PhotoJpeg(true, true);
   for (auto _ : state) {
     TDib bitmap;
     if (!bitmap.SetSize(kWidth, kHeight)) std::abort();
@@ -95,6 +113,31 @@ void BM_PhotoLoad_BareJpeg(benchmark::State& state) {
   SetBytes(state);
 }
 BENCHMARK(BM_PhotoLoad_BareJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The turn alone against a copy of the picture into fresh memory.
+void BM_Orient6_Korvane(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TDib picture;
+    if (!picture.Assign(Picture())) std::abort();
+    state.ResumeTiming();
+    if (!OrientUpright(picture, 6)) std::abort();
+    benchmark::DoNotOptimize(picture.Rows());
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_Orient6_Korvane)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Orient6_Memcpy(benchmark::State& state) {
+  for (auto _ : state) {
+    TDib copy;
+    if (!copy.SetSize(kHeight, kWidth)) std::abort();
+    std::memcpy(copy.Rows(), Picture().Rows(), Picture().ByteSize());
+    benchmark::DoNotOptimize(copy.Rows());
+  }
+  SetBytes(state);
+}
+BENCHMARK(BM_Orient6_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---------------------------------------------------------------------------------------------
 // WebP

@@ -36,6 +36,20 @@ TProfile Open(const std::vector<std::uint8_t>& icc) {
 constexpr cmsUInt32Number kGreyOfBgr =
     COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(2) | BYTES_SH(1);
 
+// Whether the transform gives every colour of a grid over the cube back as it was: an sRGB
+// profile in other words than the editor's own, which converting would only round.
+bool KeepsColours(void* transform) {
+  std::vector<std::uint8_t> grid;
+  for (int b = 0; b <= 255; b += 15)
+    for (int g = 0; g <= 255; g += 15)
+      for (int r = 0; r <= 255; r += 15)
+        grid.insert(grid.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(r)});
+  std::vector<std::uint8_t> out(grid.size());
+  cmsDoTransform(transform, grid.data(), out.data(), static_cast<cmsUInt32Number>(grid.size() / 3));
+  return out == grid;
+}
+
 bool IsGreyPicture(const TDib& picture) {
   for (int r = 0; r < picture.Height(); ++r) {
     const std::uint8_t* px = picture.Row(r);
@@ -109,6 +123,21 @@ TStatus ConvertToSRGB(TDib& picture, const std::vector<std::uint8_t>& icc) {
   const TTransform transform(cmsCreateTransform(source.get(), input, srgb.get(), TYPE_BGR_8,
                                                 INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
   if (!transform) return TStatus::Error("The colour profile could not be used.");
+  if (input == kGreyOfBgr) {
+    // Only 256 greys exist: each goes through lcms2 once.
+    std::uint8_t greys[256 * 3], table[256 * 3];
+    for (int v = 0; v < 256; ++v)
+      greys[3 * v] = greys[3 * v + 1] = greys[3 * v + 2] = static_cast<std::uint8_t>(v);
+    cmsDoTransform(transform.get(), greys, table, 256);
+    ParallelBands(picture.Height(), [&](int from, int to) {
+      for (int r = from; r < to; ++r) {
+        std::uint8_t* px = picture.Row(r);
+        for (int x = 0; x < picture.Width(); ++x, px += 3) std::memcpy(px, table + 3 * px[0], 3);
+      }
+    });
+    return TStatus::Ok();
+  }
+  if (KeepsColours(transform.get())) return TStatus::Ok();
   const cmsUInt32Number stride = static_cast<cmsUInt32Number>(picture.Stride());
   const cmsUInt32Number width = static_cast<cmsUInt32Number>(picture.Width());
   ParallelBands(picture.Height(), [&](int from, int to) {

@@ -23,9 +23,10 @@ TProfileKind ProfileKindOf(const std::vector<std::uint8_t>& icc);
 std::string ProfileDescription(const std::vector<std::uint8_t>& icc);
 
 // Converts a 24-bit picture from the colours `icc` describes to sRGB with the perceptual intent,
-// in place, in row bands on every core. A grey profile fits only a grey picture. A profile lcms2
-// cannot read, or that does not fit the picture, is refused with the reason, the picture as it
-// was; the editor's own sRGB profile changes nothing.
+// in place, in row bands on every core. A grey profile fits only a grey picture (its 256 greys
+// go through lcms2 once). A profile lcms2 cannot read, or that does not fit the picture, is
+// refused with the reason, the picture as it was; the editor's own sRGB profile, and any that
+// gives a grid of colours over the whole cube back unchanged, change nothing.
 TStatus ConvertToSRGB(TDib& picture, const std::vector<std::uint8_t>& icc);
 
 }  // namespace korvane

@@ -232,6 +232,15 @@ Bytes WideGamutProfile() {
   return Saved(profile);
 }
 
+Bytes SrgbProfileOfAnotherWriter() {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  cmsMLU* description = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(description, "en", "US", "sRGB of another writer");
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+  cmsMLUfree(description);
+  return Saved(profile);
+}
+
 Bytes GreyProfile() {
   cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
   cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), gamma);

@@ -55,6 +55,8 @@ Bytes ProfileSeenByLibpng(const Bytes& png);
 // An Adobe RGB (1998)-like profile (wide gamut, gamma 2.2) and a grey one (gamma 1.8), by lcms2.
 Bytes WideGamutProfile();
 Bytes GreyProfile();
+// lcms2's own sRGB profile as another program writes it (not the editor's bytes).
+Bytes SrgbProfileOfAnotherWriter();
 // The picture through lcms2 from `icc` to its built-in sRGB, perceptual, pixel by pixel.
 TDib ConvertedByLcms(const TDib& picture, const Bytes& icc);
 

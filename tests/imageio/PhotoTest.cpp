@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, Profile, ::testing::ValuesIn(kPhotoFormats
                            return FormatName(p.param);
                          });
 
-TEST(ProfileKinds, AGreyProfileFitsOnlyAGreyPicture) {
+TEST(ProfileKinds, GreyFitsOnlyGreyAndSrgbByAnotherNameChangesNothing) {
   const Bytes grey = test::GreyProfile();
   const TDib greyPicture = MakeBitmap(16, 4, [](int x, int) {
     const auto v = static_cast<std::uint8_t>(16 * x);
@@ -241,6 +241,12 @@ TEST(ProfileKinds, AGreyProfileFitsOnlyAGreyPicture) {
   const PhotoLoad fits = test::LoadPhoto(Stored(greyPicture, ioPNG, {.Icc = grey}), ioPNG);
   EXPECT_EQ(MaxDifference(fits.Picture, test::ConvertedByLcms(greyPicture, grey)), 0);
   EXPECT_EQ(fits.Warning, "");
+
+  // sRGB by another name changes no number.
+  const PhotoLoad srgb = test::LoadPhoto(
+      Stored(Gradient(), ioPNG, {.Icc = test::SrgbProfileOfAnotherWriter()}), ioPNG);
+  EXPECT_EQ(FirstDifference(srgb.Picture, Gradient()), "");
+  EXPECT_EQ(srgb.Params.Metadata.Icc, SRGBProfileBytes());
 
   const PhotoLoad unfit = test::LoadPhoto(Stored(Gradient(), ioPNG, {.Icc = grey}), ioPNG);
   ASSERT_TRUE(unfit.Loaded) << unfit.Error;
