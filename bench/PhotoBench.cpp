@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BareJpeg.h"
+#include "PhotoLikePicture.h"
 #include "base/Dib.h"
 #include "imageio/Heiffilt.h"
 #include "imageio/Metadata.h"
@@ -30,15 +31,7 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-const TDib& Picture() {
-  static const TDib picture = [] {
-    TDib bmp;
-    if (!bmp.SetSize(kWidth, kHeight)) std::abort();
-    bench::PaintPhotoLike(kWidth, kHeight, [&](int y) { return bmp.ScanLine(y); });
-    return bmp;
-  }();
-  return picture;
-}
+const TDib& Picture() { return bench::PhotoLikePicture(); }
 
 void SetBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 3);
@@ -105,9 +98,7 @@ BENCHMARK(BM_PhotoLoad_Korvane)
 void BM_PhotoLoad_BareJpeg(benchmark::State& state) {
   const std::vector<std::uint8_t>& file = PhotoJpeg(true, true);
   for (auto _ : state) {
-    TDib bitmap;
-    if (!bitmap.SetSize(kWidth, kHeight)) std::abort();
-    bench::BareJpegDecode(file, kHeight, [&](int y) { return bitmap.ScanLine(y); });
+    const TDib bitmap = bench::BareJpegDecodeToBitmap(file, kWidth, kHeight);
     benchmark::DoNotOptimize(bitmap.Rows());
   }
   SetBytes(state);

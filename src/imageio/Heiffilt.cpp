@@ -132,13 +132,7 @@ void ReadHeifStream(TStream& stream, TDib& bitmap, TIOParamsVals& params, bool p
     Refuse("it claims more pixels than the file can hold");
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
 
-  params.Width = width;
-  params.Height = height;
-  params.BitsPerSample = 8;
-  params.SamplesPerPixel = alpha ? 4 : 3;
-  params.DpiX = gSystemDPIX;
-  params.DpiY = gSystemDPIY;
-  params.ClearColorMap();
+  SetTrueColourRecord(params, width, height, alpha);
   params.Metadata.Icc = ProfileOf(handle.get());
   params.Metadata.Exif = ExifOf(handle.get());
   const std::vector<std::uint8_t> xmp = MetadataBlock(handle.get(), "mime", "application/rdf+xml");

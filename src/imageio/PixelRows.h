@@ -9,6 +9,7 @@
 #include "base/Color.h"
 #include "base/Dib.h"
 #include "imageio/Stdquant.h"
+#include "imageio/Vistelio.h"
 
 namespace korvane {
 
@@ -18,6 +19,17 @@ inline void RgbToBgrRow(const std::uint8_t* rgb, std::uint8_t* bgr, int width) {
     bgr[1] = rgb[1];
     bgr[2] = rgb[0];
   }
+}
+
+// The record of a picture read as 8-bit red, green, blue (and alpha) at the screen's resolution.
+inline void SetTrueColourRecord(TIOParamsVals& params, int width, int height, bool alpha) {
+  params.Width = width;
+  params.Height = height;
+  params.BitsPerSample = 8;
+  params.SamplesPerPixel = alpha ? 4 : 3;
+  params.DpiX = gSystemDPIX;
+  params.DpiY = gSystemDPIY;
+  params.ClearColorMap();
 }
 
 // What a writer encodes: the bitmap itself when it is 24-bit, else its 24-bit copy in `scratch`.

@@ -135,13 +135,7 @@ void ReadWebPStream(TStream& stream, TDib& bitmap, TIOParamsVals& params, bool p
       frame.y_offset + frame.height > height)
     Refuse("the frame lies outside the picture");
 
-  params.Width = width;
-  params.Height = height;
-  params.BitsPerSample = 8;
-  params.SamplesPerPixel = alpha ? 4 : 3;
-  params.DpiX = gSystemDPIX;
-  params.DpiY = gSystemDPIY;
-  params.ClearColorMap();
+  SetTrueColourRecord(params, width, height, alpha);
   params.WEBP_Lossless = lossless;
   if (flags & ICCP_FLAG) CopyChunk(demux.get(), "ICCP", params.Metadata.Icc);
   if (flags & EXIF_FLAG) CopyChunk(demux.get(), "EXIF", params.Metadata.Exif);
