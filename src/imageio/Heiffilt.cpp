@@ -33,7 +33,10 @@ constexpr std::int64_t kPixelsPerByte = 1024;
 
 void Check(const heif_error& error) {
   if (error.code == heif_error_Ok) return;
-  if (error.code == heif_error_Memory_allocation_error) throw std::bad_alloc();
+  // A part of the file that claims more than libheif's limits is the file's fault.
+  if (error.code == heif_error_Memory_allocation_error &&
+      error.subcode != heif_suberror_Security_limit_exceeded)
+    throw std::bad_alloc();
   Refuse(error.message && *error.message ? error.message : "libheif refused it");
 }
 
