@@ -52,20 +52,25 @@ exiv2 -M"set Exif.Image.Orientation 6" -M"set Exif.Image.Make Korvane" \
   -M"set Exif.GPSInfo.GPSLongitude 2/1 17/1 4020/100" portrait.jpg
 
 # Saturated patches whose numbers mean Adobe RGB colours: the profile is the fuzz corpus's,
-# assigned by ImageMagick (a first -profile assigns, a second converts).
+# assigned by ImageMagick (-profile on a picture without one assigns it, on one with a profile
+# converts).
 "$magick" -size 480x320 xc:white -fill 'rgb(200,90,60)' -draw "rectangle 0,0 159,159" \
   -fill 'rgb(60,170,90)' -draw "rectangle 160,0 319,159" -fill 'rgb(70,90,180)' \
   -draw "rectangle 320,0 479,159" -fill 'rgb(220,200,80)' -draw "rectangle 0,160 159,319" \
   -fill 'rgb(80,190,200)' -draw "rectangle 160,160 319,319" -fill 'rgb(190,90,170)' \
-  -draw "rectangle 320,160 479,319" -strip \
-  -profile "$KORVANE_ROOT/tests/fuzz/corpus/profile/wide-gamut.icc" wide.png
+  -draw "rectangle 320,160 479,319" -strip numbers.png
+"$magick" numbers.png -profile "$KORVANE_ROOT/tests/fuzz/corpus/profile/wide-gamut.icc" wide.png
 "$magick" wide.png -profile /usr/share/color/icc/ghostscript/srgb.icc wide-srgb-by-imagemagick.png
 
+# The visible window of that name, once it has stayed the same for a moment (a window that maps
+# early may be replaced by the real one).
 window_of() {
-  local name="$1" id=""
+  local name="$1" id="" seen=""
   for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1) && [ -n "$id" ] && break
-    sleep 0.2
+    id=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | tail -n 1)
+    [ -n "$id" ] && [ "$id" = "$seen" ] && break
+    seen="$id"
+    sleep 0.5
   done
   [ -n "$id" ] || { echo "no window named $name" >&2; exit 1; }
   echo "$id"
@@ -104,8 +109,10 @@ side_by_side wide.png wide-srgb-by-imagemagick.png photo-wide-gamut-korvane-and-
   wide.png
 # The same conversion in numbers: Korvane's against ImageMagick's, both through Little CMS.
 "$build/src/korvane-cli" convert wide.png wide-srgb-by-korvane.png
-echo "largest difference per channel, Korvane vs ImageMagick:"
-"$magick" compare -metric MAE wide-srgb-by-korvane.png wide-srgb-by-imagemagick.png null: 2>&1 || true
+echo "Korvane's conversion against ImageMagick's:"
+compare -metric AE wide-srgb-by-korvane.png wide-srgb-by-imagemagick.png null: 2>&1 || true
+echo " pixels differ; by at most (of 65535):"
+compare -metric PAE wide-srgb-by-korvane.png wide-srgb-by-imagemagick.png null: 2>&1 || true
 echo
 for at in 80,80 240,80 400,80 80,240 240,240 400,240; do
   echo "$at stored $("$magick" wide.png -format "%[pixel:p{$at}]" info:) " \
