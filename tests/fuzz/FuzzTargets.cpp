@@ -24,6 +24,10 @@
 #include "imageio/Vistelio.h"
 #include "imageio/Webpfilt.h"
 
+// dav1d, which libheif decodes AV1 with, leaves 40 bytes behind on some damaged pictures even when
+// every object libheif handed out is released (seen with the libheif example's own calls too).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdav1d.so\n"; }
+
 namespace korvane::fuzz {
 
 namespace {
