@@ -31,7 +31,9 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-const TDib& Picture() { return bench::PhotoLikePicture(); }
+const TDib& Picture() {
+  return bench::PhotoLikePicture();
+}
 
 void SetBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 3);
@@ -53,11 +55,14 @@ std::vector<std::uint8_t> MakePhotoJpeg(bool turned, bool profiled) {
       bench::BareJpegEncode(kWidth, kHeight, 90, [](int y) { return Picture().ScanLine(y); });
   TPictureMetadata blocks;
   if (profiled) blocks.Icc = WideGamutProfile();
-  // A TIFF structure of one directory with two entries.
-  blocks.Exif = {'I',  'I',  42, 0, 8, 0, 0, 0, 2,   0,                          // 2 tags
-                 0x10, 0x01, 2,  0, 4, 0, 0, 0, 'K', 'V', '1', 0,                // Model
-                 0x12, 0x01, 3,  0, 1, 0, 0, 0, turned ? 6 : 1, 0, 0, 0,  // Orientation
+  // A TIFF structure of one directory with two entries: the model "KV1" and the orientation.
+  const std::uint8_t orientation = turned ? 6 : 1;
+  // clang-format off
+  blocks.Exif = {'I',  'I',  42, 0, 8, 0, 0, 0, 2,           0,
+                 0x10, 0x01, 2,  0, 4, 0, 0, 0, 'K',         'V', '1', 0,
+                 0x12, 0x01, 3,  0, 1, 0, 0, 0, orientation, 0,   0,   0,
                  0,    0,    0,  0};
+  // clang-format on
   return EmbedFileMetadata(plain, blocks);
 }
 
