@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include "BareJpeg.h"
+#include "PhotoLikePicture.h"
 #include "imageio/Jpegfilt.h"
 #include "imageio/Pngfilt.h"
 #include "imageio/Pngfiltw.h"
@@ -28,15 +29,7 @@ constexpr int kJpegQuality = 75;
 constexpr int kPngLevel = 6;
 
 // The photo-like picture.
-const TDib& Picture() {
-  static const TDib picture = [] {
-    TDib bmp;
-    if (!bmp.SetSize(kWidth, kHeight)) std::abort();
-    korvane::bench::PaintPhotoLike(kWidth, kHeight, [&](int y) { return bmp.ScanLine(y); });
-    return bmp;
-  }();
-  return picture;
-}
+const TDib& Picture() { return korvane::bench::PhotoLikePicture(); }
 
 TIOParamsVals BenchParams() {
   TIOParamsVals params;
@@ -113,9 +106,7 @@ void BM_JpegRead_Libjpeg(benchmark::State& state) {
   const std::vector<std::uint8_t>& file = JpegFile();
   for (auto _ : state) {
     // The same kind of bitmap the wrapper fills, so that both pay the same for fresh memory.
-    TDib bitmap;
-    if (!bitmap.SetSize(kWidth, kHeight)) std::abort();
-    bench::BareJpegDecode(file, kHeight, [&](int y) { return bitmap.ScanLine(y); });
+    const TDib bitmap = bench::BareJpegDecodeToBitmap(file, kWidth, kHeight);
     benchmark::DoNotOptimize(bitmap.Rows());
   }
   SetBytes(state);

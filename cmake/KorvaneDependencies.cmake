@@ -6,6 +6,14 @@ find_package(ZLIB REQUIRED)
 find_package(TBB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
+# Photos: colour profiles, metadata, WebP and HEIF/AVIF.
+pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpmux libwebpdemux)
+pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
+add_library(korvane_photo_libs INTERFACE)
+target_link_libraries(korvane_photo_libs INTERFACE PkgConfig::LCMS2 PkgConfig::EXIV2
+                      PkgConfig::WEBP PkgConfig::HEIF)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Charts PrintSupport Test)
 
 # Debian ships OpenCV's core and imgproc without a CMake package; locate them directly.

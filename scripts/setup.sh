@@ -7,6 +7,7 @@ KORVANE_PACKAGES=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   libopencv-imgproc-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libtbb-dev liblz4-dev pkg-config
   libgif-dev libtiff-dev
+  liblcms2-dev libexiv2-dev libwebp-dev libheif-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core
 )

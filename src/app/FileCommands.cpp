@@ -87,6 +87,8 @@ bool TSDIAppForm::OpenFile(const QString& fileName) {
   ShowDocumentSize();
   OpenDialog->SetInitialDir(QFileInfo(fileName).absolutePath());
   RememberRecent(QFileInfo(fileName).absoluteFilePath());
+  // A profile or metadata block the load had to skip.
+  if (!ImageIO.Warning.empty()) SetStatusPanelText(0, QString::fromStdString(ImageIO.Warning));
   return true;
 }
 
@@ -174,6 +176,8 @@ bool TSDIAppForm::WriteDocument(const QString& fileName) {
     Confirm("Error...", failure);
   else if (!written && ImageIO.Aborting)
     SetStatusPanelText(0, "Save stopped; the file is as it was.");
+  else if (written && !ImageIO.Warning.empty())
+    SetStatusPanelText(0, QString::fromStdString(ImageIO.Warning));
   return written;
 }
 
@@ -183,6 +187,7 @@ void TSDIAppForm::RevertItemClick() {
   editor_.DocumentLoaded = true;
   documentWritten_ = true;
   ShowDocumentSize();
+  if (!ImageIO.Warning.empty()) SetStatusPanelText(0, QString::fromStdString(ImageIO.Warning));
 }
 
 void TSDIAppForm::PrintItemClick() {
@@ -288,7 +293,8 @@ QString DroppedImage(const QMimeData* mime) {
   if (!mime->hasUrls() || mime->urls().size() != 1) return {};
   const QUrl url = mime->urls().front();
   if (!url.isLocalFile()) return {};
-  static const QStringList kExtensions = {"jpg", "jpeg", "gif", "tif", "tiff", "pcx", "png", "bmp"};
+  static const QStringList kExtensions = {"jpg", "jpeg", "gif", "tif",  "tiff", "pcx", "png",
+                                          "bmp", "webp", "heic", "heif", "avif"};
   const QString file = url.toLocalFile();
   return kExtensions.contains(QFileInfo(file).suffix().toLower()) ? file : QString();
 }
@@ -318,6 +324,7 @@ bool TSDIAppForm::LoadOrCreate(const std::string& fileName, bool isNew) {
     newImageFailure_ = QString::fromStdString(status.message());
     return false;
   }
+  ImageIO.Params.ClearPhotoData();
   AfterDocumentReplaced();
   return true;
 }
@@ -329,6 +336,7 @@ bool TSDIAppForm::NewDocumentFrom(TDib&& picture) {
     Confirm("Error...", QString::fromStdString(status.message()));
     return false;
   }
+  ImageIO.Params.ClearPhotoData();
   AfterDocumentReplaced();
   editor_.CurrentFileName = TempPictureName;
   editor_.DocumentLoaded = true;

@@ -102,9 +102,9 @@ TSettingRow FormatRow(const char* key, int fixed, int min, int max, int TFileFor
       [field](TSettings& s, int v) { s.Formats.*field = v; });
 }
 
-TSettingRow FormatFlag(const char* key, bool TFileFormats::*field) {
+TSettingRow FormatFlag(const char* key, bool TFileFormats::*field, bool fixed = false) {
   return BooleanRow(
-      "File_Formats", key, false, [field](const TSettings& s) { return s.Formats.*field; },
+      "File_Formats", key, fixed, [field](const TSettings& s) { return s.Formats.*field; },
       [field](TSettings& s, bool v) { s.Formats.*field = v; });
 }
 
@@ -238,6 +238,11 @@ std::vector<TSettingRow> BuildTable() {
   t.push_back(FormatFlag("PNG_Interlaced", &TFileFormats::PNG_Interlaced));
   t.push_back(FormatRow("PNG_Compression", 0, 0, 9, &TFileFormats::PNG_Compression));
   t.push_back(FormatRow("PNG_Filter", 0, 0, 2, &TFileFormats::PNG_Filter));
+  t.push_back(FormatRow("WEBP_Quality", 75, 0, 100, &TFileFormats::WEBP_Quality));
+  t.push_back(FormatFlag("WEBP_Lossless", &TFileFormats::WEBP_Lossless));
+  t.push_back(FormatFlag("ApplyOrientation", &TFileFormats::ApplyOrientation, true));
+  t.push_back(FormatFlag("KeepFileColors", &TFileFormats::KeepFileColors));
+  t.push_back(FormatFlag("KeepMetadata", &TFileFormats::KeepMetadata, true));
 
   t.push_back(DirectoryRow("ImageOpen", &TSettings::ImageOpen));
   t.push_back(DirectoryRow("ImageSave", &TSettings::ImageSave));

@@ -35,6 +35,11 @@ void FormatsToIO(const TFileFormats& f, TIOParamsVals& p) {
   p.PNG_Interlaced = f.PNG_Interlaced;
   p.PNG_Compression = f.PNG_Compression;
   SetIfIn(p.PNG_Filter, f.PNG_Filter, ioPNG_FILTER_PAETH);
+  p.WEBP_Quality = f.WEBP_Quality;
+  p.WEBP_Lossless = f.WEBP_Lossless;
+  p.ApplyOrientation = f.ApplyOrientation;
+  p.KeepFileColors = f.KeepFileColors;
+  p.KeepMetadata = f.KeepMetadata;
 }
 
 void FormatsFromIO(const TIOParamsVals& p, TFileFormats& f) {
@@ -59,6 +64,11 @@ void FormatsFromIO(const TIOParamsVals& p, TFileFormats& f) {
   f.PNG_Interlaced = p.PNG_Interlaced;
   f.PNG_Compression = p.PNG_Compression;
   f.PNG_Filter = p.PNG_Filter;
+  f.WEBP_Quality = p.WEBP_Quality;
+  f.WEBP_Lossless = p.WEBP_Lossless;
+  f.ApplyOrientation = p.ApplyOrientation;
+  f.KeepFileColors = p.KeepFileColors;
+  f.KeepMetadata = p.KeepMetadata;
 }
 
 }  // namespace korvane

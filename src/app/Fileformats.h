@@ -30,6 +30,11 @@ struct TFileFormats {
   bool PNG_Interlaced = false;
   int PNG_Compression = 0;
   int PNG_Filter = 0;
+  int WEBP_Quality = 75;
+  bool WEBP_Lossless = false;
+  bool ApplyOrientation = true;  // "Apply EXIF orientation on load"
+  bool KeepFileColors = false;   // "keep the file's colours" instead of converting to sRGB
+  bool KeepMetadata = true;      // "Keep metadata"
 };
 
 // Values outside their enumeration leave the record's field as it was.

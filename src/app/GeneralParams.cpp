@@ -65,7 +65,12 @@ TGeneralParams::TGeneralParams(korvane::TFileFormats& formats, QWidget* parent)
            {"Win OLD", "Win NEW", "OS/2 v.1.x", "OS/2 v.2.x"});
   comboRow(3, "PCX format version:", PCXCombo, "PCXCombo",
            {"Ver 1.", "Ver 2.", "Ver 3.", "Ver 4.", "Ver 5."});
-  formGrid->setRowStretch(4, 1);
+  OrientationCheck = new QCheckBox("Apply EXIF orientation on load");
+  OrientationCheck->setObjectName("OrientationCheck");
+  formGrid->addWidget(OrientationCheck, 4, 0, 1, 2);
+  comboRow(5, "Colour profiles:", ProfileCombo, "ProfileCombo",
+           {"convert to sRGB", "keep the file's colours"});
+  formGrid->setRowStretch(6, 1);
   PageControl1->addTab(fileFormats, "File Formats");
 
   auto* undoPage = new QWidget;
@@ -101,7 +106,7 @@ TGeneralParams::TGeneralParams(korvane::TFileFormats& formats, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(PageControl1);
   layout->addLayout(buttons);
-  setFixedSize(380, 230);
+  setFixedSize(380, 280);
 
   DirDialog1 = new QFileDialog(this);
   DirDialog1->setObjectName("DirDialog1");
@@ -123,6 +128,8 @@ void TGeneralParams::showEvent(QShowEvent* event) {
   GIFCombo->setCurrentIndex(formats_.GIF_Version == "GIF89a" ? 0 : 1);
   BMPCombo->setCurrentIndex(std::clamp(formats_.BMP_Version, 0, 3));
   PCXCombo->setCurrentIndex(std::clamp(formats_.PCX_Version - 1, 0, 4));
+  OrientationCheck->setChecked(formats_.ApplyOrientation);
+  ProfileCombo->setCurrentIndex(formats_.KeepFileColors ? 1 : 0);
   UndoLevelsEdit->setValue(UndoLevels);
   UndoMemoryEdit->setValue(UndoMemoryMB);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -150,6 +157,8 @@ void TGeneralParams::OKBtnClick() {
   formats_.GIF_Version = GIFCombo->currentIndex() == 1 ? "GIF87a" : "GIF89a";
   formats_.BMP_Version = BMPCombo->currentIndex();
   formats_.PCX_Version = PCXCombo->currentIndex() + 1;
+  formats_.ApplyOrientation = OrientationCheck->isChecked();
+  formats_.KeepFileColors = ProfileCombo->currentIndex() == 1;
   UndoLevels = UndoLevelsEdit->value();
   UndoMemoryMB = UndoMemoryEdit->value();
   if (OnApplied) OnApplied();

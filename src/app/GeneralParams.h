@@ -1,5 +1,5 @@
-// Preferences: the two working directories, the default versions of three file formats and the
-// undo history's limits.
+// Preferences: the two working directories, the default versions of three file formats, what a
+// load does with a photo's orientation and colour profile, and the undo history's limits.
 #pragma once
 
 #include <QDialog>
@@ -43,6 +43,8 @@ class TGeneralParams : public QDialog {
   QComboBox* GIFCombo;
   QComboBox* BMPCombo;
   QComboBox* PCXCombo;
+  QCheckBox* OrientationCheck;  // "Apply EXIF orientation on load"
+  QComboBox* ProfileCombo;      // convert embedded colour profiles to sRGB, or keep them
   QSpinBox* UndoLevelsEdit;
   QSpinBox* UndoMemoryEdit;
   QPushButton* OKBtn;

@@ -62,9 +62,12 @@ constexpr const char* kHelp =
     "info     detects FILE's format by its content, loads it, and prints the format, the\n"
     "         file-type description and every parameter the load filled, one Name=Value a line.\n"
     "convert  loads IN and saves OUT in the format of its extension (.bmp, .gif, .jpg/.jpeg,\n"
-    "         .pcx, .png, .tif/.tiff; any other extension writes BMP). OUT \"-\" is standard\n"
-    "         output, in the format --format names. An existing OUT that is a device, pipe or\n"
-    "         socket is written as it is; a file keeps its owner, permissions and other links.\n"
+    "         .pcx, .png, .tif/.tiff, .webp; any other extension writes BMP). HEIF and AVIF\n"
+    "         (.heic, .heif, .avif) are read, not written. OUT \"-\" is standard output, in the\n"
+    "         format --format names. An existing OUT that is a device, pipe or socket is\n"
+    "         written as it is; a file keeps its owner, permissions and other links. A photo\n"
+    "         opens upright and in sRGB (ApplyOrientation, KeepFileColors), and its metadata\n"
+    "         goes into the saved file (KeepMetadata).\n"
     "apply    loads IN, runs the operations in turn as the editor's Apply does, and saves OUT.\n"
     "         With -o DIR every IN is done (several side by side) and written under DIR with\n"
     "         its own name, or with the extension EXT given by --format; inputs that would\n"
@@ -90,8 +93,9 @@ constexpr const char* kHelp =
     "         name or number, Booleans true/false/1/0, colours red,green,blue. Each is set\n"
     "         before the read (JPEG_Scale=ioJPEG_HALF decodes at half size, PNG_Background is\n"
     "         what transparent PNG pixels are laid over: black unless set) and again for the\n"
-    "         write. Parameters of a format: BMP_*, GIF_*, JPEG_*, PCX_*, TIFF_*, PNG_*;\n"
-    "         general: BitsPerSample, SamplesPerPixel, DpiX, DpiY.\n"
+    "         write. Parameters of a format: BMP_*, GIF_*, JPEG_*, PCX_*, TIFF_*, PNG_*, WEBP_*;\n"
+    "         general: BitsPerSample, SamplesPerPixel, DpiX, DpiY, ApplyOrientation,\n"
+    "         KeepFileColors, KeepMetadata.\n"
     "\n"
     "Examples:\n"
     "  korvane-cli apply photo.jpg sharp.jpg Sharpen --set JPEG_Quality=90\n"
@@ -127,6 +131,8 @@ bool Load(TVistelIO& io, const std::filesystem::path& file) {
     case ioTIFF: return io.LoadFromFileTIFF(file);
     case ioJPEG: return io.LoadFromFileJpeg(file);
     case ioPNG: return io.LoadFromFilePNG(file);
+    case ioWEBP: return io.LoadFromFileWebP(file);
+    case ioHEIF: return io.LoadFromFileHeif(file);
     default: return io.LoadFromFile(file);
   }
 }
@@ -153,6 +159,8 @@ void Read(TVistelIO& io, const std::filesystem::path& file, const TSettings& set
   TFileStream probe(file, TFileMode::fmOpenRead);
   probe.Close();
   if (!Load(io, file)) throw std::runtime_error("unrecognized file format");
+  if (!io.Warning.empty())
+    std::cerr << "korvane-cli: " << file.string() << ": " << io.Warning << "\n";
 }
 
 int Info(const std::string& file, const TSettings& settings) {

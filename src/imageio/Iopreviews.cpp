@@ -84,7 +84,8 @@ std::vector<TChoiceItem> ColorItems(TIOPreviewsPage page) {
     case ppPCX: return Items(kPcxColors);
     case ppPNG: return Items(kPngColors);
     case ppJPEG:
-    case ppGIF: break;
+    case ppGIF:
+    case ppWEBP: break;
   }
   return {};
 }
@@ -127,6 +128,19 @@ TColorShape* Panel(QWidget* parent, const char* name) {
   return panel;
 }
 
+// A quality from 0 to 100: a spin box and a track bar that follow each other.
+QSlider* QualityTrack(QWidget* parent, const char* name, QSpinBox* edit) {
+  auto* track = new QSlider(Qt::Horizontal, parent);
+  track->setObjectName(name);
+  track->setRange(0, 100);
+  track->setPageStep(10);
+  track->setTickPosition(QSlider::TicksBelow);
+  track->setTickInterval(10);
+  QObject::connect(track, &QSlider::valueChanged, edit, &QSpinBox::setValue);
+  QObject::connect(edit, &QSpinBox::valueChanged, track, &QSlider::setValue);
+  return track;
+}
+
 // A caption whose mnemonic moves the focus to `buddy`, in the next free row of `grid`.
 void Row(QGridLayout* grid, const char* caption, QWidget* buddy, QWidget* extra = nullptr) {
   const int row = grid->rowCount();
@@ -150,6 +164,7 @@ TIOPreviewsPage PageForExtension(const QString& extension) {
   if (ext == "gif") return ppGIF;
   if (ext == "pcx") return ppPCX;
   if (ext == "png") return ppPNG;
+  if (ext == "webp") return ppWEBP;
   return ppBMP;
 }
 
@@ -245,6 +260,8 @@ TfIOPreviews::TfIOPreviews(TVistelIO& io, QWidget* parent) : QDialog(parent), io
   PageControl->addTab(BuildBmpPage(), "BMP");
   PageControl->addTab(BuildPcxPage(), "PCX");
   PageControl->addTab(BuildPngPage(), "PNG");
+  PageControl->addTab(BuildWebpPage(), "WebP");
+  KeepMetadataCheck = Check(this, "KeepMetadataCheck", "&Keep metadata");
 
   LockPreviewButton = new QToolButton(this);
   LockPreviewButton->setObjectName("LockPreviewButton");
@@ -289,6 +306,7 @@ TfIOPreviews::TfIOPreviews(TVistelIO& io, QWidget* parent) : QDialog(parent), io
   buttons->addWidget(CancelButton);
   auto* right = new QVBoxLayout;
   right->addWidget(PageControl, 1);
+  right->addWidget(KeepMetadataCheck);
   right->addLayout(buttons);
   auto* top = new QHBoxLayout(this);
   top->addLayout(left, 1);
@@ -310,8 +328,6 @@ TfIOPreviews::TfIOPreviews(TVistelIO& io, QWidget* parent) : QDialog(parent), io
   for (QCheckBox* c : findChildren<QCheckBox*>()) connect(c, &QCheckBox::toggled, this, changed);
   for (QLineEdit* e : {TiffNameEdit, TiffDescriptionEdit, TiffPageNameEdit})
     connect(e, &QLineEdit::textChanged, this, changed);
-  connect(JpegQualityTrack, &QSlider::valueChanged, JpegQualityEdit, &QSpinBox::setValue);
-  connect(JpegQualityEdit, &QSpinBox::valueChanged, JpegQualityTrack, &QSlider::setValue);
   connect(TiffPhotometCombo, &QComboBox::activated, this, [this] { TiffPhotometChange(true); });
   GifTranspColorPanel->OnMouseDown = [this](QMouseEvent*) { GifTranspColorClick(); };
   GifBackgroundPanel->OnMouseDown = [this](QMouseEvent*) { GifBackgroundClick(); };
@@ -331,12 +347,7 @@ QWidget* TfIOPreviews::BuildJpegPage() {
   page->setObjectName("JpegPage");
   auto* grid = new QGridLayout(page);
   JpegQualityEdit = Spin(page, "JpegQualityEdit", 0, 100);
-  JpegQualityTrack = new QSlider(Qt::Horizontal, page);
-  JpegQualityTrack->setObjectName("JpegQualityTrack");
-  JpegQualityTrack->setRange(0, 100);
-  JpegQualityTrack->setPageStep(10);
-  JpegQualityTrack->setTickPosition(QSlider::TicksBelow);
-  JpegQualityTrack->setTickInterval(10);
+  JpegQualityTrack = QualityTrack(page, "JpegQualityTrack", JpegQualityEdit);
   Row(grid, "&Quality:", JpegQualityEdit, JpegQualityTrack);
   JpegDCTCombo = Combo(page, "JpegDCTCombo", {"ISLOW", "IFAST", "FLOAT"});
   Row(grid, "&DCT method:", JpegDCTCombo);
@@ -501,6 +512,20 @@ QWidget* TfIOPreviews::BuildPngPage() {
   return page;
 }
 
+QWidget* TfIOPreviews::BuildWebpPage() {
+  auto* page = new QWidget;
+  page->setObjectName("WebpPage");
+  auto* grid = new QGridLayout(page);
+  WebpQualityEdit = Spin(page, "WebpQualityEdit", 0, 100);
+  WebpQualityTrack = QualityTrack(page, "WebpQualityTrack", WebpQualityEdit);
+  Row(grid, "&Quality:", WebpQualityEdit, WebpQualityTrack);
+  WebpLosslessCheck = Check(page, "WebpLosslessCheck", "&Lossless");
+  WebpLosslessCheck->setToolTip("Every pixel exactly; the quality then sets the effort");
+  grid->addWidget(WebpLosslessCheck, grid->rowCount(), 0, 1, 3);
+  grid->setRowStretch(grid->rowCount(), 1);
+  return page;
+}
+
 QComboBox* TfIOPreviews::ColorsComboOf(TIOPreviewsPage page) const {
   switch (page) {
     case ppTIFF: return TiffColorsCombo;
@@ -508,7 +533,8 @@ QComboBox* TfIOPreviews::ColorsComboOf(TIOPreviewsPage page) const {
     case ppBMP: return BmpColorsCombo;
     case ppPCX: return PcxColorsCombo;
     case ppPNG: return PngColorsCombo;
-    case ppJPEG: break;
+    case ppJPEG:
+    case ppWEBP: break;
   }
   return nullptr;
 }
@@ -517,6 +543,8 @@ void TfIOPreviews::SetPage(TIOPreviewsPage page) {
   page_ = page;
   for (int i = 0; i < kIOPreviewsPageCount; ++i) PageControl->setTabVisible(i, i == page);
   PageControl->setCurrentIndex(page);
+  KeepMetadataCheck->setEnabled(page == ppJPEG || page == ppTIFF || page == ppPNG ||
+                                page == ppWEBP);
   ReadParams(io_.Params);
 
   TDib* source = io_.Bitmap();
@@ -579,6 +607,10 @@ void TfIOPreviews::ReadParams(const TIOParamsVals& p) {
   PngFilterCombo->setCurrentIndex(std::clamp(static_cast<int>(p.PNG_Filter), 0, 2));
   PngInterlacedCheck->setChecked(p.PNG_Interlaced);
   PngCompressionCombo->setCurrentIndex(std::clamp(p.PNG_Compression, 0, 9));
+
+  WebpQualityEdit->setValue(p.WEBP_Quality);
+  WebpLosslessCheck->setChecked(p.WEBP_Lossless);
+  KeepMetadataCheck->setChecked(p.KeepMetadata);
   reading_ = false;
 }
 
@@ -638,7 +670,12 @@ void TfIOPreviews::WriteParams(TIOParamsVals& p) const {
       p.PNG_Interlaced = PngInterlacedCheck->isChecked();
       p.PNG_Compression = PngCompressionCombo->currentIndex();
       break;
+    case ppWEBP:
+      p.WEBP_Quality = WebpQualityEdit->value();
+      p.WEBP_Lossless = WebpLosslessCheck->isChecked();
+      break;
   }
+  if (KeepMetadataCheck->isEnabled()) p.KeepMetadata = KeepMetadataCheck->isChecked();
 }
 
 void TfIOPreviews::OKClick() {
@@ -745,16 +782,21 @@ void TfIOPreviews::ComputeResult() {
     TDib work;
     if (!work.Assign(*source)) throw std::runtime_error("out of memory");
     encoder.SetAttachedBitmap(&work);
-    if (page_ == ppJPEG) {
+    if (page_ == ppJPEG || page_ == ppWEBP) {
+      // Lossy: what comes back is what the file will show.
+      const bool jpeg = page_ == ppJPEG;
       TMemoryStream stream;
-      if (encoder.SaveToStreamJpeg(stream)) {
+      if (jpeg ? encoder.SaveToStreamJpeg(stream) : encoder.SaveToStreamWebP(stream)) {
         size = stream.Size();
         stream.SetPosition(0);
         TVistelIO decoder;
         decoder.StreamHeaders = false;
         decoder.Params = encoder.Params;
+        // The numbers as written, whatever profile goes with them.
+        decoder.Params.KeepFileColors = true;
         decoder.SetAttachedBitmap(&picture);
-        if (!decoder.LoadFromStreamJpeg(stream)) size = -1;
+        if (!(jpeg ? decoder.LoadFromStreamJpeg(stream) : decoder.LoadFromStreamWebP(stream)))
+          size = -1;
       }
     } else {
       TCountingStream counter;

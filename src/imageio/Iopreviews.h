@@ -5,8 +5,9 @@
 //
 // The result comes from the codecs themselves: a JPEG is encoded into memory and decoded back;
 // the other formats are encoded into a stream that only counts bytes, and the result shows the
-// source reduced to the chosen number of colours. A codec that refuses leaves the result empty
-// and the size "unavailable".
+// source reduced to the chosen number of colours (a WebP is decoded back as a JPEG is). A codec
+// that refuses leaves the result empty and the size "unavailable". "Keep metadata", below the
+// pages, belongs to every format that holds metadata.
 #pragma once
 
 #include <QDialog>
@@ -33,11 +34,11 @@ class TColorShape;
 class TVistelView;
 
 // The pages in tab order.
-enum TIOPreviewsPage { ppJPEG, ppTIFF, ppGIF, ppBMP, ppPCX, ppPNG };
-inline constexpr int kIOPreviewsPageCount = 6;
+enum TIOPreviewsPage { ppJPEG, ppTIFF, ppGIF, ppBMP, ppPCX, ppPNG, ppWEBP };
+inline constexpr int kIOPreviewsPageCount = 7;
 
 // The page for a file extension with or without its dot, in any case: ".jpg"/".jpeg" JPEG,
-// ".tif"/".tiff" TIFF, ".gif", ".pcx", ".png"; anything else is written as BMP.
+// ".tif"/".tiff" TIFF, ".gif", ".pcx", ".png", ".webp"; anything else is written as BMP.
 TIOPreviewsPage PageForExtension(const QString& extension);
 
 // What a "C&olors:" choice writes into BitsPerSample and SamplesPerPixel.
@@ -152,6 +153,12 @@ class TfIOPreviews : public QDialog {
   QCheckBox* PngInterlacedCheck;
   QComboBox* PngCompressionCombo;
 
+  QSpinBox* WebpQualityEdit;
+  QSlider* WebpQualityTrack;
+  QCheckBox* WebpLosslessCheck;
+
+  QCheckBox* KeepMetadataCheck;
+
  private:
   QWidget* BuildJpegPage();
   QWidget* BuildTiffPage();
@@ -159,6 +166,7 @@ class TfIOPreviews : public QDialog {
   QWidget* BuildBmpPage();
   QWidget* BuildPcxPage();
   QWidget* BuildPngPage();
+  QWidget* BuildWebpPage();
   void ReadParams(const korvane::TIOParamsVals& params);
   void ComputeResult();
   void ClearResult();

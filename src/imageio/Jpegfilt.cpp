@@ -21,6 +21,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "imageio/PixelRows.h"
 #include "imageio/Vistelio.h"
 
 namespace korvane {
@@ -394,11 +395,7 @@ void WriteJPegStream(TStream& stream, const TDib& bitmap, TIOParamsVals& params,
                      TProgressRec& progress) {
   if (bitmap.Empty()) throw EInvalidGraphic("There is no image to write");
   TDib converted;
-  const TDib* source = &bitmap;
-  if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
-    if (TStatus s = ConvertTo24Bit(bitmap, converted); !s) throw std::bad_alloc();
-    source = &converted;
-  }
+  const TDib* source = &TwentyFourBit(bitmap, converted);
   auto job = std::make_unique<WriteJob>();
   job->stream = &stream;
   InstallErrorManager(job->error);

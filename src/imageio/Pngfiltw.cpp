@@ -15,9 +15,11 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "imageio/Stdquant.h"
 #include "imageio/Vistelio.h"
@@ -221,6 +223,49 @@ void WritePNGStream(TStream& stream, const TDib& bitmap, TIOParamsVals& params,
   if (EncodePng(job, plan, params, progress)) return;
   if (job.pending) std::rethrow_exception(job.pending);
   throw EInvalidGraphic(kCreateError);
+}
+
+std::vector<std::uint8_t> WithPngProfile(const std::vector<std::uint8_t>& png,
+                                         const std::vector<std::uint8_t>& icc) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  constexpr std::size_t kHeaderEnd = 8 + 12 + 13;  // the signature and the IHDR chunk
+  if (png.size() < kHeaderEnd || std::memcmp(png.data(), kSignature, 8) != 0 ||
+      std::memcmp(png.data() + 12, "IHDR", 4) != 0)
+    throw std::runtime_error("not a PNG file");
+  const auto be32 = [](const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+  };
+  const auto put32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  // The keyword PNG requires (1 to 79 characters), compression method 0, the deflated profile.
+  static constexpr char kName[] = "ICC Profile";
+  std::vector<std::uint8_t> data(kName, kName + sizeof kName);
+  data.push_back(0);
+  uLongf packed = compressBound(static_cast<uLong>(icc.size()));
+  data.resize(data.size() + packed);
+  if (compress2(data.data() + sizeof kName + 1, &packed, icc.data(), static_cast<uLong>(icc.size()),
+                Z_BEST_COMPRESSION) != Z_OK)
+    throw std::runtime_error("the profile could not be compressed");
+  data.resize(sizeof kName + 1 + packed);
+
+  std::vector<std::uint8_t> out(png.begin(), png.begin() + kHeaderEnd);
+  const std::size_t chunkStart = out.size();
+  put32(out, static_cast<std::uint32_t>(data.size()));
+  out.insert(out.end(), {'i', 'C', 'C', 'P'});
+  out.insert(out.end(), data.begin(), data.end());
+  put32(out, static_cast<std::uint32_t>(
+                 crc32(0, out.data() + chunkStart + 4, static_cast<uInt>(data.size() + 4))));
+  for (std::size_t at = kHeaderEnd; at + 12 <= png.size();) {
+    const std::size_t next = at + 12 + be32(png.data() + at);
+    if (next > png.size() || next < at) throw std::runtime_error("a PNG chunk runs past the end");
+    if (std::memcmp(png.data() + at + 4, "iCCP", 4) != 0)
+      out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(at),
+                 png.begin() + static_cast<std::ptrdiff_t>(next));
+    at = next;
+  }
+  return out;
 }
 
 }  // namespace korvane

@@ -1,6 +1,9 @@
 // PNG writing through libpng.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace korvane {
 
 class TStream;
@@ -13,5 +16,10 @@ struct TProgressRec;
 // libpng failures raise EInvalidGraphic("Error on creating PNG"); stream errors pass unchanged.
 void WritePNGStream(TStream& stream, const TDib& bitmap, TIOParamsVals& params,
                     TProgressRec& progress);
+
+// A PNG file in memory with `icc` as its iCCP chunk, named, right after the header, in place of
+// any it had. Throws std::runtime_error for a file that does not start as a PNG.
+std::vector<std::uint8_t> WithPngProfile(const std::vector<std::uint8_t>& png,
+                                         const std::vector<std::uint8_t>& icc);
 
 }  // namespace korvane

@@ -12,11 +12,15 @@
 #include <unistd.h>
 
 #include "imageio/Bmpfilt.h"
+#include "imageio/ColorProfile.h"
 #include "imageio/FileReplace.h"
+#include "imageio/Heiffilt.h"
 #include "imageio/Jpegfilt.h"
 #include "imageio/Pcxfilter.h"
+#include "imageio/Photodata.h"
 #include "imageio/Pngfilt.h"
 #include "imageio/Pngfiltw.h"
+#include "imageio/Webpfilt.h"
 
 namespace korvane {
 
@@ -30,9 +34,9 @@ void TIOParamsVals::SetColorMap(std::vector<TRGB> map) {
 
 namespace {
 
-inline constexpr std::array<const char*, 11> kFileTypeNames = {
-    "ioUnknown", "ioTIFF", "ioGIF", "ioJPEG", "ioPCX", "ioBMP",
-    "ioICO",     "ioCUR",  "ioPNG", "ioWMF",  "ioEMF"};
+inline constexpr std::array<const char*, 13> kFileTypeNames = {
+    "ioUnknown", "ioTIFF", "ioGIF", "ioJPEG", "ioPCX",  "ioBMP", "ioICO",
+    "ioCUR",     "ioPNG",  "ioWMF", "ioEMF",  "ioWEBP", "ioHEIF"};
 inline constexpr std::array<const char*, 4> kBMPVersionNames = {
     "ioBMP_BM", "ioBMP_BM3", "ioBMP_BMOS2V1", "ioBMP_BMOS2V2"};
 inline constexpr std::array<const char*, 2> kBMPCompressionNames = {"ioBMP_UNCOMPRESSED",
@@ -87,6 +91,9 @@ std::string GetFileTypeStr(const TIOParamsVals& params) {
              (params.PNG_Interlaced ? " Interlaced" : "");
     case ioWMF: return "Windows Metafile (WMF)";
     case ioEMF: return "Enhanced Windows Metafile (EMF)";
+    case ioWEBP:
+      return std::string("WebP Image (WEBP)") + (params.WEBP_Lossless ? " Lossless" : " Lossy");
+    case ioHEIF: return "HEIF/AVIF Image (HEIC)";
     case ioUnknown: break;
   }
   return "";
@@ -126,6 +133,8 @@ TIOFileType FindStreamFormat(TStream& stream) {
     if (size > 12 && text(0, 5) == "TIFF") return ioTIFF;
     if (size > 8 && (starts("II") || starts("MM"))) return ioTIFF;
     if (size > 8 && IsPNGStream(stream)) return ioPNG;
+    if (size > 12 && starts("RIFF") && std::memcmp(head + 8, "WEBP", 4) == 0) return ioWEBP;
+    if (size > 12 && IsHeifStream(stream)) return ioHEIF;
     if (ICOTryStream(stream)) return ioICO;
     if (CURTryStream(stream)) return ioCUR;
   } catch (const EStreamError&) {
@@ -307,6 +316,11 @@ Field GifVersionField() {
                }};
 }
 
+Field ColorProfileField() {
+  return Field{"ColorProfile", ioUnknown,
+               [](const TIOParamsVals& p) { return ProfileDescription(p.Metadata.Icc); }, nullptr};
+}
+
 Field ColorMapCountField() {
   return Field{"ColorMapCount", ioUnknown,
                [](const TIOParamsVals& p) { return std::to_string(p.ColorMapCount); }, nullptr};
@@ -326,6 +340,11 @@ const std::vector<Field>& Fields() {
       IntField<&P::DpiX, 1, kBig>("DpiX", ioUnknown),
       IntField<&P::DpiY, 1, kBig>("DpiY", ioUnknown),
       ColorMapCountField(),
+      BoolField<&P::ApplyOrientation>("ApplyOrientation", ioUnknown),
+      BoolField<&P::KeepFileColors>("KeepFileColors", ioUnknown),
+      BoolField<&P::KeepMetadata>("KeepMetadata", ioUnknown),
+      IntField<&P::EXIF_Orientation, 1, 8>("EXIF_Orientation", ioUnknown, false),
+      ColorProfileField(),
       EnumField<&P::BMP_Version, kBMPVersionNames>("BMP_Version", ioBMP),
       EnumField<&P::BMP_Compression, kBMPCompressionNames>("BMP_Compression", ioBMP),
       GifVersionField(),
@@ -369,6 +388,8 @@ const std::vector<Field>& Fields() {
       IntField<&P::CUR_ImageIndex, 0, 65535>("CUR_ImageIndex", ioCUR),
       IntField<&P::CUR_XHotSpot, 0, 65535>("CUR_XHotSpot", ioCUR),
       IntField<&P::CUR_YHotSpot, 0, 65535>("CUR_YHotSpot", ioCUR),
+      IntField<&P::WEBP_Quality, 0, 100>("WEBP_Quality", ioWEBP),
+      BoolField<&P::WEBP_Lossless>("WEBP_Lossless", ioWEBP),
   };
   return fields;
 }
@@ -427,6 +448,8 @@ void RunReader(TIOFileType format, TStream& stream, TDib& bitmap, TIOParamsVals&
     case ioTIFF: TIFFReadStream(bitmap, stream, images, paramsOnly, progress, params); return;
     case ioJPEG: ReadJPegStream(stream, bitmap, params, paramsOnly, progress); return;
     case ioPNG: ReadPNGStream(stream, bitmap, params, paramsOnly, progress); return;
+    case ioWEBP: ReadWebPStream(stream, bitmap, params, paramsOnly, progress); return;
+    case ioHEIF: ReadHeifStream(stream, bitmap, params, paramsOnly, progress); return;
     case ioICO: throw EInvalidGraphic("unrecognized ICO");
     case ioCUR: throw EInvalidGraphic("unrecognized CUR");
     case ioWMF: throw EInvalidGraphic("unrecognized WMF");
@@ -444,6 +467,8 @@ void RunWriter(TIOFileType format, TStream& stream, const TDib& bitmap, TIOParam
     case ioTIFF: TIFFWriteStream(stream, false, bitmap, progress, params); return;
     case ioJPEG: WriteJPegStream(stream, bitmap, params, progress); return;
     case ioPNG: WritePNGStream(stream, bitmap, params, progress); return;
+    case ioWEBP: WriteWebPStream(stream, bitmap, params, progress); return;
+    case ioHEIF: throw EInvalidGraphic("HEIF and AVIF files can be read but not written");
     default: BMPWriteStream(stream, bitmap, params, progress); return;
   }
 }
@@ -497,6 +522,8 @@ TIOFileType LoadFormatOf(const std::string& ext) {
   if (ext == ".bmp") return ioBMP;
   if (ext == ".cur") return ioCUR;
   if (ext == ".ico") return ioICO;
+  if (ext == ".webp") return ioWEBP;
+  if (ext == ".heic" || ext == ".heif" || ext == ".hif" || ext == ".avif") return ioHEIF;
   return ioUnknown;
 }
 
@@ -506,6 +533,8 @@ TIOFileType SaveFormatOf(const std::string& ext) {
   if (ext == ".gif") return ioGIF;
   if (ext == ".tif" || ext == ".tiff") return ioTIFF;
   if (ext == ".png") return ioPNG;
+  if (ext == ".webp") return ioWEBP;
+  if (ext == ".heic" || ext == ".heif" || ext == ".hif" || ext == ".avif") return ioHEIF;
   return ioBMP;
 }
 
@@ -577,22 +606,28 @@ TProgressRec TVistelIO::MakeProgress() {
 bool TVistelIO::Load(TIOFileType format, TStream& stream, Origin origin,
                      const std::string& fileName) {
   Aborting = false;
+  Warning.clear();
   TIOParamsVals params = Params;
-  // A PNG without a background chunk keeps the current background.
-  if (format == ioPNG) params.PNG_Background = ToRGB(Background());
+  params.ClearPhotoData();
+  // A PNG without a background chunk keeps the current background; WebP and HEIF have none.
+  if (format == ioPNG || format == ioWEBP || format == ioHEIF)
+    params.PNG_Background = ToRGB(Background());
   TDib picture;
   TProgressRec progress = MakeProgress();
   const bool fromStream = origin == Origin::Stream;
   try {
     const char* tag = fromStream && StreamHeaders ? StreamTag(format) : nullptr;
+    std::int64_t dataStart = stream.Position(), length = 0;
     if (tag) {
-      const std::int64_t length = ReadStreamHeader(stream, tag);
-      const std::int64_t dataStart = stream.Position();
+      length = ReadStreamHeader(stream, tag);
+      dataStart = stream.Position();
       RunReader(format, stream, picture, params, false, progress, length);
       stream.SetPosition(dataStart + length);
     } else {
       RunReader(format, stream, picture, params, false, progress, 0);
     }
+    if (!Aborting && !picture.Empty())
+      FinishPhotoLoad(format, stream, dataStart, length, &picture, params, Warning);
   } catch (...) {
     RethrowLoadError(format, fromStream);
   }
@@ -645,10 +680,12 @@ bool TVistelIO::LoadFromFile(const std::filesystem::path& name) {
 
 bool TVistelIO::Save(TIOFileType format, TStream& stream, bool withHeader) {
   Aborting = false;
+  Warning.clear();
   TProgressRec progress = MakeProgress();
   const char* tag = withHeader && StreamHeaders ? StreamTag(format) : nullptr;
   const std::int64_t header = tag ? BeginStreamHeader(stream) : 0;
-  RunWriter(format, stream, *bitmap_, Params, progress);
+  WritePhoto(format, stream, *bitmap_, Params, progress,
+             [&](TStream& out) { RunWriter(format, out, *bitmap_, Params, progress); }, Warning);
   if (Aborting) return false;
   if (tag) EndStreamHeader(stream, header, tag);
   return true;
@@ -680,24 +717,30 @@ bool TVistelIO::LoadFromFilePCX(const std::filesystem::path& n) { return LoadFil
 bool TVistelIO::LoadFromFileTIFF(const std::filesystem::path& n) { return LoadFile(ioTIFF, n); }
 bool TVistelIO::LoadFromFileJpeg(const std::filesystem::path& n) { return LoadFile(ioJPEG, n); }
 bool TVistelIO::LoadFromFilePNG(const std::filesystem::path& n) { return LoadFile(ioPNG, n); }
+bool TVistelIO::LoadFromFileWebP(const std::filesystem::path& n) { return LoadFile(ioWEBP, n); }
+bool TVistelIO::LoadFromFileHeif(const std::filesystem::path& n) { return LoadFile(ioHEIF, n); }
 bool TVistelIO::SaveToFileBMP(const std::filesystem::path& n) { return SaveFile(ioBMP, n); }
 bool TVistelIO::SaveToFileGif(const std::filesystem::path& n) { return SaveFile(ioGIF, n); }
 bool TVistelIO::SaveToFilePCX(const std::filesystem::path& n) { return SaveFile(ioPCX, n); }
 bool TVistelIO::SaveToFileTIFF(const std::filesystem::path& n) { return SaveFile(ioTIFF, n); }
 bool TVistelIO::SaveToFileJpeg(const std::filesystem::path& n) { return SaveFile(ioJPEG, n); }
 bool TVistelIO::SaveToFilePNG(const std::filesystem::path& n) { return SaveFile(ioPNG, n); }
+bool TVistelIO::SaveToFileWebP(const std::filesystem::path& n) { return SaveFile(ioWEBP, n); }
 bool TVistelIO::LoadFromStreamBMP(TStream& s) { return LoadStream(ioBMP, s); }
 bool TVistelIO::LoadFromStreamGif(TStream& s) { return LoadStream(ioGIF, s); }
 bool TVistelIO::LoadFromStreamPCX(TStream& s) { return LoadStream(ioPCX, s); }
 bool TVistelIO::LoadFromStreamTIFF(TStream& s) { return LoadStream(ioTIFF, s); }
 bool TVistelIO::LoadFromStreamJpeg(TStream& s) { return LoadStream(ioJPEG, s); }
 bool TVistelIO::LoadFromStreamPNG(TStream& s) { return LoadStream(ioPNG, s); }
+bool TVistelIO::LoadFromStreamWebP(TStream& s) { return LoadStream(ioWEBP, s); }
+bool TVistelIO::LoadFromStreamHeif(TStream& s) { return LoadStream(ioHEIF, s); }
 bool TVistelIO::SaveToStreamBMP(TStream& s) { return SaveStream(ioBMP, s); }
 bool TVistelIO::SaveToStreamGif(TStream& s) { return SaveStream(ioGIF, s); }
 bool TVistelIO::SaveToStreamPCX(TStream& s) { return SaveStream(ioPCX, s); }
 bool TVistelIO::SaveToStreamTIFF(TStream& s) { return SaveStream(ioTIFF, s); }
 bool TVistelIO::SaveToStreamJpeg(TStream& s) { return SaveStream(ioJPEG, s); }
 bool TVistelIO::SaveToStreamPNG(TStream& s) { return SaveStream(ioPNG, s); }
+bool TVistelIO::SaveToStreamWebP(TStream& s) { return SaveStream(ioWEBP, s); }
 
 void TVistelIO::ParamsFromFile(const std::filesystem::path& name) {
   try {
@@ -707,11 +750,14 @@ void TVistelIO::ParamsFromFile(const std::filesystem::path& name) {
       return;
     }
     TIOParamsVals params = Params;
+    params.ClearPhotoData();
     if (format != ioICO && format != ioCUR) {
       TFileStream file(name, TFileMode::fmOpenRead);
       TDib unused;
       TProgressRec silent;
       RunReader(format, file, unused, params, true, silent, 0);
+      std::string ignored;
+      FinishPhotoLoad(format, file, 0, 0, nullptr, params, ignored);
     }
     Params = std::move(params);
     Params.FileType = format;

@@ -22,6 +22,7 @@
 #include "base/Dib.h"
 #include "base/Status.h"
 #include "imageio/Giffilter.h"
+#include "imageio/Metadata.h"
 #include "imageio/Stdquant.h"
 #include "imageio/Stream.h"
 #include "imageio/Tiffilt.h"
@@ -38,7 +39,17 @@ class EInvalidGraphic : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum TIOFileType { ioUnknown, ioTIFF, ioGIF, ioJPEG, ioPCX, ioBMP, ioICO, ioCUR, ioPNG, ioWMF, ioEMF };
+// For formats whose streams can describe any size in a few bytes (WebP, HEIF): up to 16
+// megapixels are taken on trust, beyond that the file must bring a byte for every
+// `pixelsPerByte` pixels it claims.
+constexpr bool PixelsFitFile(std::int64_t pixels, std::int64_t fileBytes,
+                             std::int64_t pixelsPerByte) {
+  return pixels <= (std::int64_t{1} << 24) || pixels / pixelsPerByte <= fileBytes;
+}
+
+enum TIOFileType {
+  ioUnknown, ioTIFF, ioGIF, ioJPEG, ioPCX, ioBMP, ioICO, ioCUR, ioPNG, ioWMF, ioEMF, ioWEBP, ioHEIF
+};
 enum TIOBMPVersion { ioBMP_BM, ioBMP_BM3, ioBMP_BMOS2V1, ioBMP_BMOS2V2 };
 enum TIOBMPCompression { ioBMP_UNCOMPRESSED, ioBMP_RLE };
 enum TIOJPEGColorspace { ioJPEG_RGB, ioJPEG_GRAYLEV, ioJPEG_YCbCr, ioJPEG_CMYK, ioJPEG_YCbCrK };
@@ -131,6 +142,23 @@ class TIOParamsVals {
   int CUR_ImageIndex = 0;
   int CUR_XHotSpot = 0;
   int CUR_YHotSpot = 0;
+
+  int WEBP_Quality = 75;       // lossy; the effort when lossless
+  bool WEBP_Lossless = false;  // also what a load found
+
+  // The photo's metadata and the profile of its colours, as the last load left them; saves write
+  // them back in the formats that hold them (Photodata.h).
+  TPictureMetadata Metadata;
+  int EXIF_Orientation = 1;       // what the file said, 1 to 8
+  bool ApplyOrientation = true;   // loads turn the picture upright
+  bool KeepFileColors = false;    // loads keep the numbers and the profile, not convert to sRGB
+  bool KeepMetadata = true;       // saves write Exif, XMP and IPTC back
+
+  // A picture that did not come from a file (New, Paste new) carries nobody's metadata.
+  void ClearPhotoData() {
+    Metadata = {};
+    EXIF_Orientation = 1;
+  }
 };
 
 // Progress of a load or save: the component as sender and a percentage.
@@ -163,7 +191,7 @@ std::string GetFileTypeStr(const TIOParamsVals& params);
 const char* FileTypeName(TIOFileType type);
 
 // Content detection from the stream's position (which is put back): the first matching test of
-// JPEG, GIF, PCX, BMP, TIFF, PNG, icon and cursor signatures decides.
+// JPEG, GIF, PCX, BMP, TIFF, PNG, WebP, HEIF/AVIF, icon and cursor signatures decides.
 TIOFileType FindStreamFormat(TStream& stream);
 // The same for a file; ioUnknown when it cannot be opened.
 TIOFileType FindFileFormat(const std::filesystem::path& name);
@@ -239,16 +267,21 @@ class TVistelIO final : public IBitmapChangeListener {
   // Cleared at the start of every load and save; a progress handler sets it to stop.
   bool Aborting = false;
   bool StreamHeaders = true;
+  // What the last load or save had to leave out (an unreadable profile or metadata block); empty
+  // when nothing.
+  std::string Warning;
   TMsgLanguage MsgLanguage = msSystem;
   std::set<TIOPreviewsParamsItems> PreviewsParams;
   TFontSpec PreviewFont;
 
-  // By extension: .jpg/.jpeg, .png, .tif/.tiff, .pcx, .gif, .bmp. Any other extension clears
-  // FileName, sets FileType to ioUnknown and loads nothing. True when an image was loaded
-  // completely (false without a target, for an unknown extension or when aborted).
+  // By extension: .jpg/.jpeg, .png, .tif/.tiff, .pcx, .gif, .bmp, .webp, .heic/.heif/.avif. Any
+  // other extension clears FileName, sets FileType to ioUnknown and loads nothing. True when an
+  // image was loaded completely (false without a target, for an unknown extension or when
+  // aborted).
   bool LoadFromFile(const std::filesystem::path& name);
-  // By extension: .jpg/.jpeg, .pcx, .gif, .tif/.tiff, .png; anything else writes BMP. True when
-  // the file was written (false without a target or when aborted).
+  // By extension: .jpg/.jpeg, .pcx, .gif, .tif/.tiff, .png, .webp; HEIF and AVIF are refused (read
+  // only); anything else writes BMP. True when the file was written (false without a target or
+  // when aborted).
   bool SaveToFile(const std::filesystem::path& name);
   // The format of `extension` (as SaveToFile chooses) to an open descriptor such as standard
   // output, the whole file made before the first byte is written; `shown` names it in messages.
@@ -260,12 +293,15 @@ class TVistelIO final : public IBitmapChangeListener {
   bool LoadFromFileTIFF(const std::filesystem::path& name);
   bool LoadFromFileJpeg(const std::filesystem::path& name);
   bool LoadFromFilePNG(const std::filesystem::path& name);
+  bool LoadFromFileWebP(const std::filesystem::path& name);
+  bool LoadFromFileHeif(const std::filesystem::path& name);
   bool SaveToFileBMP(const std::filesystem::path& name);
   bool SaveToFileGif(const std::filesystem::path& name);
   bool SaveToFilePCX(const std::filesystem::path& name);
   bool SaveToFileTIFF(const std::filesystem::path& name);
   bool SaveToFileJpeg(const std::filesystem::path& name);
   bool SaveToFilePNG(const std::filesystem::path& name);
+  bool SaveToFileWebP(const std::filesystem::path& name);
 
   // Stream variants; JPEG, PCX and TIFF carry the 12-byte header while StreamHeaders is true.
   bool LoadFromStreamBMP(TStream& stream);
@@ -274,12 +310,15 @@ class TVistelIO final : public IBitmapChangeListener {
   bool LoadFromStreamTIFF(TStream& stream);
   bool LoadFromStreamJpeg(TStream& stream);
   bool LoadFromStreamPNG(TStream& stream);
+  bool LoadFromStreamWebP(TStream& stream);
+  bool LoadFromStreamHeif(TStream& stream);
   bool SaveToStreamBMP(TStream& stream);
   bool SaveToStreamGif(TStream& stream);
   bool SaveToStreamPCX(TStream& stream);
   bool SaveToStreamTIFF(TStream& stream);
   bool SaveToStreamJpeg(TStream& stream);
   bool SaveToStreamPNG(TStream& stream);
+  bool SaveToStreamWebP(TStream& stream);
 
   static TIOFileType FindFileFormat(const std::filesystem::path& name) {
     return korvane::FindFileFormat(name);

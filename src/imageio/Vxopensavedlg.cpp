@@ -19,10 +19,12 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "imageio/Giffilter.h"
 #include "imageio/Iopreviews.h"
 #include "imageio/LzwHooks.h"
+#include "imageio/Metadata.h"
 #include "imageio/Stream.h"
 #include "imageio/Tiffilt.h"
 #include "view/Vistelview.h"
@@ -106,13 +108,21 @@ TPreviewLines FormatPreviewLines(const TIOParamsVals& params, std::int64_t fileB
   const std::int64_t mem = rowBytes * std::max(params.Height, 0) * std::max(frames, 1);
   lines.Sizes = "File: " + ByteSizeText(fileBytes) + "   Mem: " + ByteSizeText(mem);
   lines.FileType = QString::fromStdString(GetFileTypeStr(params));
+  const TPhotoSummary photo = SummarizeMetadata(params.Metadata);
+  const auto line = [](const char* caption, const std::string& text) {
+    return text.empty() ? QString() : QString(caption) + QString::fromStdString(text);
+  };
+  lines.Camera = line("Camera: ", photo.Camera);
+  lines.Date = line("Taken: ", photo.Date);
+  lines.Exposure = line("Exposure: ", photo.Exposure);
+  lines.Gps = line("GPS: ", photo.Gps);
   return lines;
 }
 
 // --- shared dialog ---------------------------------------------------------------------------
 
-TVistelFileDialog::TVistelFileDialog(QWidget* parent)
-    : QFileDialog(parent), filters_(ParseFilter(kVistelFilter)) {
+TVistelFileDialog::TVistelFileDialog(QWidget* parent, const char* filter)
+    : QFileDialog(parent), filters_(ParseFilter(filter)) {
   setOption(QFileDialog::DontUseNativeDialog, true);
   setOption(QFileDialog::HideNameFilterDetails, true);
   setNameFilters(QtNameFilters(filters_));
@@ -151,6 +161,14 @@ TVistelFileDialog::TVistelFileDialog(QWidget* parent)
   picture->addWidget(PixelSizeLabel);
   picture->addWidget(DpiLabel);
   picture->addWidget(ColorsLabel);
+  CameraLabel = PanelLabel(PicturePanel, "CameraLabel");
+  DateLabel = PanelLabel(PicturePanel, "DateLabel");
+  ExposureLabel = PanelLabel(PicturePanel, "ExposureLabel");
+  GpsLabel = PanelLabel(PicturePanel, "GpsLabel");
+  for (QLabel* label : {CameraLabel, DateLabel, ExposureLabel, GpsLabel}) {
+    label->hide();
+    picture->addWidget(label);
+  }
 
   auto* tools = new QHBoxLayout;
   ZoomCombo = new QComboBox(PicturePanel);
@@ -276,6 +294,10 @@ void TVistelFileDialog::ClearPreview() {
 void TVistelFileDialog::ClearFields() {
   for (QLabel* label : {FileSizeLabel, FileTypeLabel, PixelSizeLabel, DpiLabel, ColorsLabel})
     label->clear();
+  for (QLabel* label : {CameraLabel, DateLabel, ExposureLabel, GpsLabel}) {
+    label->clear();
+    label->hide();
+  }
 }
 
 void TVistelFileDialog::Preview(const QString& path) {
@@ -318,6 +340,14 @@ void TVistelFileDialog::Preview(const QString& path) {
     ColorsLabel->setText(lines.Colors);
     FileSizeLabel->setText(lines.Sizes);
     FileTypeLabel->setText(lines.FileType);
+    const std::pair<QLabel*, QString> photo[] = {{CameraLabel, lines.Camera},
+                                                 {DateLabel, lines.Date},
+                                                 {ExposureLabel, lines.Exposure},
+                                                 {GpsLabel, lines.Gps}};
+    for (const auto& [label, text] : photo) {
+      label->setText(text);
+      label->setVisible(!text.isEmpty());
+    }
   } else {
     ClearPreview();
   }
@@ -354,7 +384,8 @@ bool TOpenVistelDialog::Execute() { return RunDialog(); }
 
 // --- save dialog -------------------------------------------------------------------------------
 
-TSaveVistelDialog::TSaveVistelDialog(QWidget* parent) : TVistelFileDialog(parent) {
+TSaveVistelDialog::TSaveVistelDialog(QWidget* parent)
+    : TVistelFileDialog(parent, kVistelSaveFilter) {
   setObjectName("SaveDialog");
   setAcceptMode(QFileDialog::AcceptSave);
   setFileMode(QFileDialog::AnyFile);

@@ -23,12 +23,20 @@ class QPushButton;
 class QToolButton;
 class TVistelView;
 
-// Both dialogs' filter, in the framework's "description|patterns|..." form.
+// The open dialog's filter, in the framework's "description|patterns|..." form.
 inline constexpr const char* kVistelFilter =
-    "All supported graphics|*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;|"
+    "All supported graphics|*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.webp;*.heic;*.heif;"
+    "*.avif;|"
     "JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF files (*.gif)|*.gif|"
     "TIFF files (*.tif;*.tiff)|*.tif;*.tiff|PCX files (*.pcx)|*.pcx|PNG files (*.png)|*.png|"
-    "BMP files (*.bmp)|*.bmp";
+    "BMP files (*.bmp)|*.bmp|WebP files (*.webp)|*.webp|"
+    "HEIF/AVIF files (*.heic;*.heif;*.avif)|*.heic;*.heif;*.avif";
+// The save dialog's: HEIF and AVIF are read only.
+inline constexpr const char* kVistelSaveFilter =
+    "All supported graphics|*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.webp;|"
+    "JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF files (*.gif)|*.gif|"
+    "TIFF files (*.tif;*.tiff)|*.tif;*.tiff|PCX files (*.pcx)|*.pcx|PNG files (*.png)|*.png|"
+    "BMP files (*.bmp)|*.bmp|WebP files (*.webp)|*.webp";
 
 struct TFilterEntry {
   QString Description;
@@ -44,6 +52,11 @@ struct TPreviewLines {
   QString Colors;     // "16777216 colors (24 bit)"
   QString Sizes;      // "File: 78 bytes   Mem: 24 bytes"
   QString FileType;   // "Windows Bitmap (BMP) Uncompressed"
+  // A photo's own lines, empty when it does not say.
+  QString Camera;    // "Camera: Canon EOS 5D"
+  QString Date;      // "Taken: 2021:06:05 14:03:22"
+  QString Exposure;  // "Exposure: 1/250 s  f/8  ISO 100"
+  QString Gps;       // "GPS: 48.8584 N  2.2945 E"
 };
 TPreviewLines FormatPreviewLines(const korvane::TIOParamsVals& params, std::int64_t fileBytes,
                                  int frames);
@@ -55,7 +68,7 @@ class TVistelFileDialog : public QFileDialog {
   Q_OBJECT
 
  public:
-  explicit TVistelFileDialog(QWidget* parent = nullptr);
+  explicit TVistelFileDialog(QWidget* parent = nullptr, const char* filter = kVistelFilter);
   ~TVistelFileDialog() override;
 
   QString GetFileName() const { return fileName_; }
@@ -66,7 +79,7 @@ class TVistelFileDialog : public QFileDialog {
   void ZoomComboChange();
   void PreviewCheckClick();
   void PreviewButtonClick();
-  // The index of the selected filter in ParseFilter(kVistelFilter).
+  // The index of the selected filter in ParseFilter of the dialog's filter.
   int FilterIndex() const;
 
   QFrame* ImagePanel;  // the panel beside the file dialog's controls
@@ -78,6 +91,10 @@ class TVistelFileDialog : public QFileDialog {
   QLabel* PixelSizeLabel;
   QLabel* DpiLabel;
   QLabel* ColorsLabel;
+  QLabel* CameraLabel;
+  QLabel* DateLabel;
+  QLabel* ExposureLabel;
+  QLabel* GpsLabel;
   QComboBox* ZoomCombo;
   QToolButton* PreviewButton;
   QToolButton* PlayButton;

@@ -35,6 +35,31 @@ TEST(FileFormats, RoundTripThroughTheRecord) {
   EXPECT_EQ(back.JPEG_ColorSpace, 1);
 }
 
+TEST(FileFormats, PhotoSettingsGoBothWays) {
+  TFileFormats kept;
+  kept.WEBP_Quality = 42;
+  kept.WEBP_Lossless = true;
+  kept.ApplyOrientation = false;
+  kept.KeepFileColors = true;
+  kept.KeepMetadata = false;
+  TIOParamsVals params;
+  FormatsToIO(kept, params);
+  EXPECT_EQ(params.WEBP_Quality, 42);
+  EXPECT_TRUE(params.WEBP_Lossless);
+  EXPECT_FALSE(params.ApplyOrientation);
+  EXPECT_TRUE(params.KeepFileColors);
+  EXPECT_FALSE(params.KeepMetadata);
+  params.WEBP_Quality = 90;
+  params.KeepMetadata = true;
+  TFileFormats back;
+  FormatsFromIO(params, back);
+  EXPECT_EQ(back.WEBP_Quality, 90);
+  EXPECT_TRUE(back.WEBP_Lossless);
+  EXPECT_FALSE(back.ApplyOrientation);
+  EXPECT_TRUE(back.KeepFileColors);
+  EXPECT_TRUE(back.KeepMetadata);
+}
+
 TEST(FileFormats, OutOfRangeValuesLeaveTheRecordAndEveryColourSpaceSurvives) {
   TIOParamsVals params;
   params.BMP_Version = ioBMP_BM;

@@ -135,6 +135,11 @@ TEST(Settings, TheTableHoldsEveryKeyInTheOrderOfReading) {
                                        "File_Formats/PNG_Interlaced",
                                        "File_Formats/PNG_Compression",
                                        "File_Formats/PNG_Filter",
+                                       "File_Formats/WEBP_Quality",
+                                       "File_Formats/WEBP_Lossless",
+                                       "File_Formats/ApplyOrientation",
+                                       "File_Formats/KeepFileColors",
+                                       "File_Formats/KeepMetadata",
                                        "Directory/ImageOpen",
                                        "Directory/ImageSave",
                                        "Directory/ImageUser",
@@ -210,6 +215,21 @@ TEST(Settings, TheFirstRunKeepsTheDefaults) {
   EXPECT_EQ(m.Settings.ImageUser, "/nowhere/userdef");
   EXPECT_EQ(m.Settings.TutorHtml, "/nowhere/htmtutor");
   EXPECT_TRUE(m.Settings.RecentFiles.empty());
+}
+
+// A photo turns upright, converts to sRGB and keeps its metadata until the user says otherwise.
+TEST(Settings, ThePhotoSettingsStartOn) {
+  Model m;
+  m.Formats.ApplyOrientation = false;
+  m.Formats.KeepMetadata = false;
+  m.Formats.KeepFileColors = true;
+  TMemorySettingsStore empty;
+  LoadSettings(empty, m.Settings);
+  EXPECT_TRUE(m.IO.ApplyOrientation);
+  EXPECT_TRUE(m.IO.KeepMetadata);
+  EXPECT_FALSE(m.IO.KeepFileColors);
+  EXPECT_EQ(m.IO.WEBP_Quality, 75);
+  EXPECT_FALSE(m.IO.WEBP_Lossless);
 }
 
 struct ReadCase {

@@ -6,18 +6,27 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "base/Dib.h"
 #include "imageio/Bmpfilt.h"
+#include "imageio/ColorProfile.h"
 #include "imageio/Giffilter.h"
+#include "imageio/Heiffilt.h"
 #include "imageio/Jpegfilt.h"
 #include "imageio/LzwHooks.h"
+#include "imageio/Metadata.h"
 #include "imageio/Pcxfilter.h"
 #include "imageio/Pngfilt.h"
 #include "imageio/Stdquant.h"
 #include "imageio/Stream.h"
 #include "imageio/Tiffilt.h"
 #include "imageio/Vistelio.h"
+#include "imageio/Webpfilt.h"
+
+// dav1d, which libheif decodes AV1 with, leaves 40 bytes behind on some damaged pictures even when
+// every object libheif handed out is released (seen with the libheif example's own calls too).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdav1d.so\n"; }
 
 namespace korvane::fuzz {
 
@@ -68,6 +77,12 @@ void ReadParameters(TIOFileType format, TStream& stream) {
     case ioPNG:
       ReadPNGStream(stream, unused, params, true, silent);
       break;
+    case ioWEBP:
+      ReadWebPStream(stream, unused, params, true, silent);
+      break;
+    case ioHEIF:
+      ReadHeifStream(stream, unused, params, true, silent);
+      break;
     default:
       break;
   }
@@ -88,6 +103,10 @@ bool LoadThrough(TVistelIO& io, TIOFileType format, TStream& stream) {
       return io.LoadFromStreamJpeg(stream);
     case ioPNG:
       return io.LoadFromStreamPNG(stream);
+    case ioWEBP:
+      return io.LoadFromStreamWebP(stream);
+    case ioHEIF:
+      return io.LoadFromStreamHeif(stream);
     default:
       return false;
   }
@@ -105,6 +124,8 @@ bool SaveThrough(TVistelIO& io, TIOFileType format, TStream& stream) {
       return io.SaveToStreamTIFF(stream);
     case ioPNG:
       return io.SaveToStreamPNG(stream);
+    case ioWEBP:
+      return io.SaveToStreamWebP(stream);
     default:
       return false;
   }
@@ -214,16 +235,72 @@ int FuzzPng(const std::uint8_t* data, std::size_t size) {
   return FuzzReader(ioPNG, data, size);
 }
 
+int FuzzWebP(const std::uint8_t* data, std::size_t size) {
+  return FuzzReader(ioWEBP, data, size);
+}
+int FuzzHeif(const std::uint8_t* data, std::size_t size) {
+  return FuzzReader(ioHEIF, data, size);
+}
+
+int FuzzMetadata(const std::uint8_t* data, std::size_t size) {
+  std::string warning;
+  TPictureMetadata read = ReadFileMetadata(data, size, warning);
+  TPictureMetadata bare;
+  bare.Exif.assign(data, data + size);
+  bare.Xmp.assign(reinterpret_cast<const char*>(data), size);
+  bare.Iptc.assign(data, data + size);
+  CheckMetadata(bare, warning);
+  // A small JPEG to write them into.
+  static const std::vector<std::uint8_t> jpeg = [] {
+    const TDib picture = Before();
+    TMemoryStream stream;
+    TIOParamsVals params;
+    TProgressRec silent;
+    WriteJPegStream(stream, picture, params, silent);
+    return stream.Bytes();
+  }();
+  for (const TPictureMetadata* metadata : {&read, &bare}) {
+    const int orientation = MetadataOrientation(*metadata);
+    if (orientation < 1 || orientation > 8) Fail("an orientation outside 1 to 8");
+    (void)SummarizeMetadata(*metadata);
+    const TPictureMetadata saved = MetadataForSave(*metadata, 3, 2);
+    if (MetadataOrientation(saved) != 1) Fail("metadata for a save keeps an orientation");
+    try {
+      (void)EmbedFileMetadata(jpeg, saved);
+    } catch (const std::exception&) {
+    }
+  }
+  return 0;
+}
+
+int FuzzProfile(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::uint8_t> icc(data, data + size);
+  (void)ProfileKindOf(icc);
+  (void)ProfileDescription(icc);
+  TDib picture = Before();
+  TDib grey;
+  if (!grey.SetSize(3, 2)) Fail("no memory for the picture");
+  for (TDib* target : {&picture, &grey}) {
+    TDib before;
+    if (!before.Assign(*target)) Fail("no memory for the copy");
+    if (!ConvertToSRGB(*target, icc) && !Same(*target, before))
+      Fail("a refused conversion changed the picture");
+  }
+  return 0;
+}
+
 int FuzzRoundTrip(const std::uint8_t* data, std::size_t size) {
   TMemoryStream in(data, size);
   const TIOFileType format = FindStreamFormat(in);
-  // JPEG is lossy by design.
-  if (format != ioBMP && format != ioGIF && format != ioPCX && format != ioTIFF && format != ioPNG)
+  // JPEG and lossy WebP are lossy by design.
+  if (format != ioBMP && format != ioGIF && format != ioPCX && format != ioTIFF &&
+      format != ioPNG && format != ioWEBP)
     return 0;
   TDib picture = Before();
   TVistelIO io;
   Prepare(io, picture);
   if (!Load(io, format, in)) return 0;
+  if (format == ioWEBP && !io.Params.WEBP_Lossless) return 0;
   // CMYK is stored through a lossy conversion by design; RGB is what must come back exactly.
   if (io.Params.TIFF_PhotometInterpret == ioTIFF_CMYK)
     io.Params.TIFF_PhotometInterpret = ioTIFF_RGB;
@@ -252,6 +329,8 @@ std::span<const TFuzzEntry> FuzzEntries() {
       {"gif", &FuzzGif},       {"pcx", &FuzzPcx},
       {"tiff", &FuzzTiff},     {"jpeg", &FuzzJpeg},
       {"png", &FuzzPng},       {"roundtrip", &FuzzRoundTrip},
+      {"webp", &FuzzWebP},     {"heif", &FuzzHeif},
+      {"metadata", &FuzzMetadata}, {"profile", &FuzzProfile},
   };
   return kEntries;
 }

@@ -22,8 +22,18 @@ int FuzzPcx(const std::uint8_t* data, std::size_t size);
 int FuzzTiff(const std::uint8_t* data, std::size_t size);
 int FuzzJpeg(const std::uint8_t* data, std::size_t size);
 int FuzzPng(const std::uint8_t* data, std::size_t size);
-// Detects and decodes the bytes, writes the picture back in the same lossless format with the
-// parameters the load left in the record, reads that again and requires the same pixels.
+int FuzzWebP(const std::uint8_t* data, std::size_t size);
+int FuzzHeif(const std::uint8_t* data, std::size_t size);
+// A photo's metadata: the bytes as a JPEG, PNG or TIFF file whose blocks Exiv2 reads, and as a
+// bare Exif block, XMP packet and IPTC block; whatever is read must go through the preparation
+// for a save and into a small JPEG.
+int FuzzMetadata(const std::uint8_t* data, std::size_t size);
+// The bytes as an ICC profile: the conversion of a small picture to sRGB must either succeed or
+// refuse with the picture as it was.
+int FuzzProfile(const std::uint8_t* data, std::size_t size);
+// Detects and decodes the bytes, writes the picture back in the same lossless format (a WebP
+// that was lossless) with the parameters the load left in the record, reads that again and
+// requires the same pixels.
 int FuzzRoundTrip(const std::uint8_t* data, std::size_t size);
 
 struct TFuzzEntry {

@@ -28,6 +28,7 @@
 #include "imageio/Stream.h"
 #include "imageio/Vistelio.h"
 #include "imageio/Vxopensavedlg.h"
+#include "imageio/PhotoFiles.h"
 #include "support/Click.h"
 #include "view/Vistelview.h"
 
@@ -156,14 +157,23 @@ class FileDialogsTest : public QObject {
     const QStringList expected = {"All supported graphics", "JPEG files (*.jpg;*.jpeg)",
                                   "GIF files (*.gif)",      "TIFF files (*.tif;*.tiff)",
                                   "PCX files (*.pcx)",      "PNG files (*.png)",
-                                  "BMP files (*.bmp)"};
+                                  "BMP files (*.bmp)",      "WebP files (*.webp)",
+                                  "HEIF/AVIF files (*.heic;*.heif;*.avif)"};
     QStringList shown;
     for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
     QCOMPARE(shown, expected);
     const std::vector<TFilterEntry> entries = ParseFilter(kVistelFilter);
     QCOMPARE(entries.front().Extensions,
-             QStringList({"jpg", "jpeg", "gif", "tif", "tiff", "pcx", "png", "bmp"}));
+             QStringList({"jpg", "jpeg", "gif", "tif", "tiff", "pcx", "png", "bmp", "webp", "heic",
+                          "heif", "avif"}));
     QCOMPARE(entries[3].Extensions, QStringList({"tif", "tiff"}));
+
+    // HEIF and AVIF are read only: the save dialog does not offer them.
+    TSaveVistelDialog save;
+    QStringList offered;
+    for (int i = 0; i < TypeCombo(&save)->count(); ++i) offered << TypeCombo(&save)->itemText(i);
+    QCOMPARE(offered, expected.mid(0, expected.size() - 1));
+    QVERIFY(!ParseFilter(kVistelSaveFilter).front().Extensions.contains("heic"));
   }
 
   void propertyLines_data() {
@@ -580,6 +590,7 @@ class FileDialogsTest : public QObject {
     QTest::newRow("pcx") << "a.pcx" << "PCX";
     QTest::newRow("png") << "a.PNG" << "PNG";
     QTest::newRow("bmp") << "a.bmp" << "BMP";
+    QTest::newRow("webp") << "a.webp" << "WebP";
     QTest::newRow("none: the default") << "a" << "BMP";
     QTest::newRow("unknown: written as BMP") << "a.xyz" << "BMP";
   }
@@ -951,7 +962,14 @@ class FileDialogsTest : public QObject {
              QString("%1 bytes").arg(CoreBmpSize(picture, expected)));
   }
 
-  void jpegResultIsReallyEncoded() {
+  void lossyResultIsReallyEncoded_data() {
+    QTest::addColumn<TIOPreviewsPage>("page");
+    QTest::newRow("JPEG") << ppJPEG;
+    QTest::newRow("WebP") << ppWEBP;
+  }
+
+  void lossyResultIsReallyEncoded() {
+    QFETCH(TIOPreviewsPage, page);
     TDib picture;
     MakePicture(picture, 16, 8);
     TVistelIO io;
@@ -965,11 +983,12 @@ class FileDialogsTest : public QObject {
       encoder.StreamHeaders = false;
       encoder.SetAttachedBitmap(&copy);
       TMemoryStream stream;
-      if (encoder.SaveToStreamJpeg(stream)) size = stream.Size();
+      if (page == ppJPEG ? encoder.SaveToStreamJpeg(stream) : encoder.SaveToStreamWebP(stream))
+        size = stream.Size();
     } catch (const std::exception&) {
     }
     TfIOPreviews options(io);
-    options.SetPage(ppJPEG);
+    options.SetPage(page);
     Click(options.PreviewButton);
     if (size < 0) {
       QCOMPARE(options.CompressedSizeLabel->text(), QString("unavailable"));
@@ -980,6 +999,68 @@ class FileDialogsTest : public QObject {
       QCOMPARE(options.ResultView->GetFBitmap()->Width(), 16);
     }
     QCOMPARE(options.OriginalSizeLabel->text(), QString("384 bytes"));
+  }
+
+  void webpPageWritesItsFieldsAndKeepMetadataIsForPhotoFormats() {
+    TVistelIO io;
+    TfIOPreviews options(io);
+    options.SetPage(ppWEBP);
+    QCOMPARE(VisibleTabs(options.PageControl), QStringList{"WebP"});
+    QCOMPARE(options.WebpQualityEdit->value(), 75);
+    TypeInto(options.WebpQualityEdit, "90");
+    QCOMPARE(options.WebpQualityTrack->value(), 90);
+    QVERIFY(options.KeepMetadataCheck->isEnabled());
+    QVERIFY(options.KeepMetadataCheck->isChecked());
+    Click(options.WebpLosslessCheck);
+    Click(options.KeepMetadataCheck);
+    Click(options.OKButton);
+    QCOMPARE(io.Params.WEBP_Quality, 90);
+    QVERIFY(io.Params.WEBP_Lossless);
+    QVERIFY(!io.Params.KeepMetadata);
+
+    // GIF keeps none: the box is off and its state is not written.
+    io.Params.KeepMetadata = true;
+    TfIOPreviews gif(io);
+    gif.SetPage(ppGIF);
+    QVERIFY(!gif.KeepMetadataCheck->isEnabled());
+    gif.KeepMetadataCheck->setChecked(false);
+    Click(gif.OKButton);
+    QVERIFY(io.Params.KeepMetadata);
+  }
+
+  void photoLinesShowWhatTheCameraSaid() {
+    QTemporaryDir dir;
+    TDib picture;
+    MakePicture(picture, 8, 6);
+    const test::Bytes jpeg = test::WithBlocks(
+        test::EncodePicture(picture, ioJPEG), ioJPEG,
+        {.Exif = {{"Exif.Image.Model", "Korvane Test Camera"},
+                  {"Exif.Photo.DateTimeOriginal", "2021:06:05 14:03:22"},
+                  {"Exif.Photo.ExposureTime", "1/250"},
+                  {"Exif.Photo.FNumber", "28/10"},
+                  {"Exif.GPSInfo.GPSLatitudeRef", "S"},
+                  {"Exif.GPSInfo.GPSLatitude", "33/1 51/1 0/1"},
+                  {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+                  {"Exif.GPSInfo.GPSLongitude", "151/1 12/1 36/1"}}});
+    const QString photo =
+        WriteBytes(dir, "photo.jpg",
+                   QByteArray(reinterpret_cast<const char*>(jpeg.data()),
+                              static_cast<qsizetype>(jpeg.size())));
+    TOpenVistelDialog dialog;
+    dialog.SelectionChange(photo);
+    QCOMPARE(dialog.CameraLabel->text(), QString("Camera: Korvane Test Camera"));
+    QCOMPARE(dialog.DateLabel->text(), QString("Taken: 2021:06:05 14:03:22"));
+    QCOMPARE(dialog.ExposureLabel->text(), QString("Exposure: 1/250 s  f/2.8"));
+    QCOMPARE(dialog.GpsLabel->text(), QString("GPS: 33.85 S  151.21 E"));
+    const auto photoLines = {dialog.CameraLabel, dialog.DateLabel, dialog.ExposureLabel,
+                             dialog.GpsLabel};
+    for (QLabel* label : photoLines) QVERIFY(!label->isHidden());
+    // A file that says nothing of a camera shows no such lines.
+    dialog.SelectionChange(WriteBmp(dir, "plain.bmp", 3, 2, 8, 3));
+    for (QLabel* label : photoLines) {
+      QVERIFY(label->isHidden());
+      QCOMPARE(label->text(), QString());
+    }
   }
 
   void noSourceMeansNoResult() {

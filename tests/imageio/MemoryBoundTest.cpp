@@ -170,6 +170,20 @@ Bytes Jpeg(int width, int height) {
   return b;
 }
 
+// A WebP whose lossless stream header claims the largest picture the format allows.
+Bytes WebPLossless(int width, int height) {
+  Bytes payload = {0x2F};
+  const std::uint32_t size = static_cast<std::uint32_t>(width - 1) |
+                             static_cast<std::uint32_t>(height - 1) << 14;
+  for (int i = 0; i < 4; ++i) payload.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+  payload.insert(payload.end(), 27, 0);
+  Bytes b = {'R', 'I', 'F', 'F', static_cast<std::uint8_t>(payload.size() + 12), 0, 0, 0,
+             'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', static_cast<std::uint8_t>(payload.size()),
+             0, 0, 0};
+  b.insert(b.end(), payload.begin(), payload.end());
+  return b;
+}
+
 struct HugeCase {
   const char* name;
   const char* extension;
@@ -198,6 +212,7 @@ std::vector<HugeCase> HugeCases() {
       {"PngImageData", ".png", Png(16000, 16000, "IDAT", Bytes(40, 0), 40)},
       {"PngTextChunk", ".png", Png(32, 32, "iTXt", Bytes(2000, 'x'), 536870939)},
       {"Jpeg", ".jpg", Jpeg(16000, 16000)},
+      {"WebPLossless", ".webp", WebPLossless(16383, 16383)},
   };
 }
 
