@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -29,6 +30,7 @@ class QButtonGroup;
 class QLabel;
 class QMenu;
 class QMouseEvent;
+class QKeyEvent;
 class QStatusBar;
 class QTabBar;
 class QToolButton;
@@ -394,6 +396,13 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   QMenu* viewPopup_ = nullptr;
   int busy_ = 0;
   bool escapeHeld_ = false;
+  bool escapePressed_ = false;  // pressed while a command ran, not yet seen by a poll
+  // The text field typed into since the last command on the picture, whose Undo and Redo keys
+  // are its own meanwhile.
+  QPointer<QObject> editedField_;
+  bool IsHistoryKey(const QKeyEvent& key) const;
+  static bool IsTextField(const QObject* object);
+  static bool EditsText(const QKeyEvent& key);
   bool leftDrag_ = false;  // the left button went down on the image and has not come up
   QElapsedTimer clock_;
   QStringList recentFiles_;
