@@ -134,8 +134,16 @@ bool TSDIAppForm::SaveAs() {
 }
 
 bool TSDIAppForm::SettleUnsavedChanges() {
-  if (!document_.HasDocument() || !document_.Modified()) return true;
-  switch (WngForm->Choose("Save...", "Save changes?", "Save", "Discard", "Cancel")) {
+  if (!document_.HasDocument()) return true;
+  // The last command's step, ended now, tells whether it changed any pixel at all.
+  document_.EndStep();
+  if (!document_.Modified()) return true;
+  const QString question =
+      documentWritten_
+          ? QString("Save changes to \"%1\"?")
+                .arg(QFileInfo(QString::fromStdString(editor_.CurrentFileName)).fileName())
+          : QString("Save the new picture? It has no file yet.");
+  switch (WngForm->Choose("Save...", question, "Save", "Discard", "Cancel")) {
     case TWngForm::TChoice::First:
       // A picture never written has no file to save into yet.
       return documentWritten_ ? SaveToCurrentFile() : SaveAs();

@@ -10,8 +10,8 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -104,9 +104,42 @@ class TestNewUser : public QObject {
         {"Revert", [this] { Answer(kSave), form_->RevertItemClick(); }, false},
         {"a stroke", [this] { Drag({10, 10}, {60, 40}); }, true},
         {"Open, discarding", [this, file] { Answer(kDiscard), form_->OpenFile(file); }, false},
+        // Back to the picture as opened, never saved since.
+        {"Apply on the opened picture", [this] { Click(Adjust().ImgApp); }, true},
+        {"Undo to the picture as opened", [this] { form_->UndoItemClick(); }, false},
+        {"Redo", [this] { form_->RedoItemClick(); }, true},
+        {"Undo by its key",
+         [this] { Reactivate(), QTest::keyClick(form_, Qt::Key_Z, Qt::ControlModifier); }, false},
+        {"a stroke", [this] { Drag({10, 10}, {60, 40}); }, true},
+        {"Undo of the stroke", [this] { form_->UndoItemClick(); }, false},
+        // A command that changes no pixel, then Undo: nothing to take back, nothing changed.
+        {"Apply that changes nothing",
+         [this] { Adjust().TrackRed->SetPosition(0), Click(Adjust().ImgApp); }, true},
+        {"Undo after it", [this] { form_->UndoItemClick(); }, false},
+        // Nor is there a question about it before another picture comes.
+        {"Apply that changes nothing, then Open",
+         [this, file] {
+           Click(Adjust().ImgApp);
+           QObject watching;  // its end ends the watch
+           bool asked = false;
+           std::function<void()> watch = [&] {
+             if (auto* box = qobject_cast<TWngForm*>(QApplication::activeModalWidget())) {
+               asked = true;
+               box->reject();
+               return;
+             }
+             QTimer::singleShot(0, &watching, watch);
+           };
+           QTimer::singleShot(0, &watching, watch);
+           QVERIFY(form_->OpenFile(file));
+           QVERIFY(!asked);
+         },
+         false},
     };
     QVERIFY(form_->ToolButton(ToolAdjust));
     test::ClickShown(form_->ToolButton(ToolAdjust));
+    // Apply and the brush change pixels: a command that changes none changes nothing.
+    Adjust().TrackRed->SetPosition(40);
     for (const Step& step : steps) {
       step.act();
       QVERIFY2(form_->Document().Modified() == step.changed, step.what);
@@ -140,7 +173,7 @@ class TestNewUser : public QObject {
       QStringList seen;
       Answer(kCancel, &seen);
       c.run();
-      QCOMPARE(seen, QStringList{"Save...|Save changes?"});
+      QCOMPARE(seen, QStringList{"Save...|Save changes to \"base.bmp\"?"});
       QVERIFY2(!c.wentOn() && form_->isVisible(), qPrintable(what));
       QVERIFY(form_->Document().Modified());
       QCOMPARE(WorkPixel(), RGBColor(1, 2, 3));
