@@ -85,7 +85,8 @@ bool TSDIAppForm::OpenFile(const QString& fileName) {
   captionName_ = fileName;
   UpdateCaption();
   ShowDocumentSize();
-  OpenDialog->SetInitialDir(QFileInfo(fileName).absolutePath());
+  lastFolder_ = QFileInfo(fileName).absolutePath();
+  OpenDialog->SetInitialDir(lastFolder_);
   RememberRecent(QFileInfo(fileName).absoluteFilePath());
   return true;
 }
@@ -93,6 +94,12 @@ bool TSDIAppForm::OpenFile(const QString& fileName) {
 void TSDIAppForm::SaveItemClick() {
   if (!editor_.DocumentLoaded) {
     Confirm("Error...", kNothingToSave);
+    return;
+  }
+  // A picture with no file of its own (new, pasted) would be written under a placeholder name
+  // where the program happens to run: it is given a name first.
+  if (!documentWritten_) {
+    SaveAs();
     return;
   }
   if (!Confirm("Save...", "Press OK to save all changes !")) return;
@@ -115,13 +122,23 @@ void TSDIAppForm::SavAsItemClick() {
 }
 
 bool TSDIAppForm::SaveAs() {
+  // At the picture's own file, or for a picture without one in the folder last used, unnamed.
+  if (documentWritten_) {
+    const QFileInfo file(QString::fromStdString(editor_.CurrentFileName));
+    SaveDialog->SetInitialDir(file.absolutePath());
+    SaveDialog->SetNameText(file.fileName());
+  } else {
+    if (!lastFolder_.isEmpty()) SaveDialog->SetInitialDir(lastFolder_);
+    SaveDialog->SetNameText(QString());
+  }
   // The options window shows the picture and its encoding while the dialog is open.
   ImageIO.SetAttachedBitmap(&document_.WorkBitmap());
   const bool chosen = SaveDialog->Execute();
   ImageIO.SetAttachedBitmap(nullptr);
   if (!chosen) return false;
   const QString fileName = SaveDialog->GetFileName();
-  SaveDialog->SetInitialDir(QFileInfo(fileName).absolutePath());
+  lastFolder_ = QFileInfo(fileName).absolutePath();
+  SaveDialog->SetInitialDir(lastFolder_);
   // Named after the file only once it is written: a later Save or Revert must not reach a file
   // that holds something else.
   if (!WriteDocument(fileName)) return false;
@@ -345,6 +362,12 @@ bool TSDIAppForm::NewDocumentFrom(TDib&& picture) {
   UpdateCaption();
   ShowDocumentSize();
   return true;
+}
+
+void TSDIAppForm::PastedAsNew() {
+  editor_.CurrentFileName = TempPictureName;
+  documentWritten_ = false;
+  DocumentResized();
 }
 
 void TSDIAppForm::DocumentResized() {

@@ -3,12 +3,14 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QHBoxLayout>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -529,10 +531,15 @@ std::string TSDIAppForm::UserFilterDirectory() const {
 
 void TSDIAppForm::SaveUserFile(int kind, const std::string& caption,
                                std::vector<std::uint8_t> payload) {
+  // The folder is made when first needed; if it cannot be, the write says why.
+  QDir().mkpath(GeneralParams->UserFilterDir);
   UserSave->FillUserNames(*ToolForm, GeneralParams->UserFilterDir, kind);
   UserSave->setWindowTitle(QString::fromStdString(caption));
   UserSave->Payload = std::move(payload);
+  UserSave->Written = false;
+  UserSave->Failure.clear();
   UserSave->exec();
+  if (!UserSave->Written && !UserSave->Failure.isEmpty()) Confirm("Error...", UserSave->Failure);
 }
 
 void TSDIAppForm::RebuildUserLists() {
@@ -541,7 +548,9 @@ void TSDIAppForm::RebuildUserLists() {
                      {PMenu15, PMenu16, {}, {},
                       [this](const QStringList& descriptions, const QStringList& fileNames) {
                         if (LUTForm) LUTForm->FillUserList(descriptions, fileNames);
-                      }});
+                      }},
+                     // Where user files were kept before they had a folder of their own.
+                     {QCoreApplication::applicationDirPath() + "/userdef"});
 }
 
 void TSDIAppForm::EditLut() { LUTForm->exec(); }

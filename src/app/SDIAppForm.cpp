@@ -69,6 +69,11 @@ QString DefaultTutorialDir() {
   return local;
 }
 
+// The user's own filters and tables: a folder of this application's data, made when first needed.
+QString DefaultUserFilterDir() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/userdef";
+}
+
 }  // namespace
 
 // --- construction ------------------------------------------------------------------------------
@@ -183,7 +188,7 @@ void TSDIAppForm::CreateForms() {
   GrayScaleForm = new TGrayScaleForm(this);
   ZoomForm = new TZoomForm(editor_, *Paint1, this);
   GeneralParams = new TGeneralParams(FileFormats, this);
-  GeneralParams->UserFilterDir = QDir::currentPath() + "/userdef";
+  GeneralParams->UserFilterDir = DefaultUserFilterDir();
   GeneralParams->TutorialDir = DefaultTutorialDir();
   UserSave = new TUserSave(this);
   ToolForm = new TToolForm(this);

@@ -99,6 +99,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void ShowStatus(const std::string& text) override { SetStatusText(text); }
   bool Ask(const std::string& title, const std::string& message) override;
   void DocumentResized() override;
+  void PastedAsNew() override;
   bool NewDocumentFrom(korvane::TDib&& picture) override;
   std::string UserFilterDirectory() const override;
   void SaveUserFile(int kind, const std::string& caption,
@@ -410,6 +411,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   QString textUnderHint_;  // panel 0's text before a hint covered it
   QString captionName_;        // the file name the caption shows
   bool documentWritten_ = false;  // the picture was read from or written to CurrentFileName
+  QString lastFolder_;            // of the last file opened or saved as
   QString newImageFailure_;  // why the last new image could not be made
   QString loadFailure_;      // why the last loaded picture could not become the document
 };

@@ -4,10 +4,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QToolButton>
-#include <QWindow>
 
 #include <cmath>
 
+#include "app/Dialogs.h"
 #include "app/SDIAppForm.h"
 #include "app/Zoomform1.h"
 #include "view/Vistelview.h"
@@ -54,14 +54,7 @@ void TSDIAppForm::ImgCtrlResetClick() {
   Paint1->SetZoom(100);
 }
 
-void TSDIAppForm::PlaceDialog(QDialog* dialog, const QPoint& at) {
-  // Before its first showing a window's position is its client area's, afterwards its frame's:
-  // the client area is placed in both cases, so the dialog opens at one place every time.
-  if (QWindow* window = dialog->windowHandle())
-    window->setPosition(at);
-  else
-    dialog->move(at);
-}
+void TSDIAppForm::PlaceDialog(QDialog* dialog, const QPoint& at) { PlaceClientArea(dialog, at); }
 
 void TSDIAppForm::PlaceUnderButton(QDialog* dialog, QWidget* button) {
   const QPoint origin = frameGeometry().topLeft();
