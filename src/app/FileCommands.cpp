@@ -381,7 +381,7 @@ void TSDIAppForm::AfterDocumentReplaced() {
   // So did the mover's marking and any piece in the air.
   ResetMover(drag_.Mover, document_.ImageWidth(), document_.ImageHeight());
   Paint1->SetBitmap(&document_.WorkBitmap());
-  SetZoomPercent(100.0);
+  SetZoomPercent(FittingZoom(100));
   Paint1->SetViewXY(0, 0);
   Paint1->SetBackGround(palette().color(QPalette::Button));
   ForgetContour();
@@ -423,7 +423,7 @@ void TSDIAppForm::StepHistory(bool redo) {
   if (document_.ImageWidth() != width || document_.ImageHeight() != height) {
     ForgetContour();  // the mask was made anew
     Paint1->SetBitmap(&document_.WorkBitmap());
-    SetZoomPercent(100.0);
+    SetZoomPercent(FittingZoom(100));
     ShowDocumentSize();
   }
   RedrawAutoBrushGrid();

@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "app/Dialogs.h"
 #include "app/GeneralParams.h"
 #include "app/Glyphs.h"
@@ -355,8 +357,14 @@ void TSDIAppForm::BuildStatusBar() {
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setContentsMargins(2, 0, 2, 0);
-    // Panel 5 takes the rest of the bar.
-    if (k != 5)
+    // Panel 5 takes the rest of the bar; the position fits five digits and a sign each way in
+    // whatever font the desktop gives.
+    if (k == 1)
+      panel->setFixedWidth(
+          std::max(widths[k], panel->fontMetrics().horizontalAdvance(" X = -99999 Y = -99999") +
+                                  panel->contentsMargins().left() +
+                                  panel->contentsMargins().right() + 2 * panel->frameWidth() + 2));
+    else if (k != 5)
       panel->setFixedWidth(widths[k]);
     else
       panel->setMinimumWidth(widths[k]);

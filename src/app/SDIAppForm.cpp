@@ -276,6 +276,9 @@ void TSDIAppForm::BuildPaintArea() {
   Paint1->OnMouseUp = [this](QMouseEvent* e) { Paint1MouseUp(e); };
   Paint1->OnWheelZoom = [this](const QPoint& client, bool in) { ZoomAround(client, in); };
   Paint1->OnLayoutChanged = [this] { RulersFollowView(); };
+  Paint1->SetEmptyText(
+      "To start, open a picture (File \u203A Open...), make a new one (File \u203A New...) or drop "
+      "a picture file here.");
   grid->addWidget(RulerBoxH, 0, 0, 1, 2);
   grid->addWidget(Paint1, 1, 0);
   grid->addWidget(RulerBoxV, 1, 1);

@@ -236,6 +236,8 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   // The settings kept between runs: read once at the first activation, written at close.
   void LoadSettings();
   void SaveSettings();
+  // Shows the window as it was left at the last close, maximised the first time.
+  void ShowAsLastLeft();
   // Open's steps after the dialog: loads `fileName` as the document, or leaves everything as it
   // was and says why. Also used for a file named at start, dropped or chosen from the list.
   bool OpenFile(const QString& fileName);
@@ -262,6 +264,9 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void ImgCtrlRePanClick();
   // The largest zoom that shows the whole picture.
   void FitInWindowClick();
+  // The largest zoom up to maxZoom at which the whole picture fits the view. A new picture opens
+  // at FittingZoom(100): at 1:1 when it fits, else whole.
+  int FittingZoom(int maxZoom) const;
   void ScrollItemClick();
   void HRulerItemClick();
   // Zoom steps: false when the limit is reached.

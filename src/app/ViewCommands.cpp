@@ -66,12 +66,17 @@ void TSDIAppForm::fzoomClick() {
   ZoomForm->exec();
 }
 
+int TSDIAppForm::FittingZoom(int maxZoom) const {
+  // The whole client area, as it is without scroll bars; the zoom counts device pixels, as the
+  // view's client size does.
+  const QSize client = Paint1->maximumViewportSize() * Paint1->Ratio();
+  return korvane::FitZoom(document_.ImageWidth(), document_.ImageHeight(), client.width(),
+                          client.height(), maxZoom);
+}
+
 void TSDIAppForm::FitInWindowClick() {
   if (!document_.HasDocument()) return;
-  // The zoom counts device pixels, as the view's client size does.
-  const korvane::TViewGeometry& g = Paint1->Geometry();
-  SetZoomPercent(korvane::FitZoom(document_.ImageWidth(), document_.ImageHeight(), g.ClientWidth,
-                                  g.ClientHeight, static_cast<int>(kMaxZoomPercent)));
+  SetZoomPercent(FittingZoom(static_cast<int>(kMaxZoomPercent)));
   Paint1->SetViewXY(0, 0);
 }
 

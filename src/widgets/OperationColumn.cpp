@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QToolButton>
 
@@ -53,6 +54,18 @@ void TOperationColumn::Create() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPointSize(8);
   font.setBold(true);
+  // The desktop's font may be wider than the one the buttons were sized for: smaller, until the
+  // longest caption fits the button beside the button's own margins.
+  constexpr int kTextRoom = kButtonWidth - 6;
+  const auto widest = [this](const QFont& f) {
+    const QFontMetrics metrics(f);
+    int most = 0;
+    for (const QString& caption : captions_)
+      most = std::max(most, metrics.horizontalAdvance(caption));
+    return most;
+  };
+  for (qreal size = font.pointSizeF(); size > 5 && widest(font) > kTextRoom; size -= 0.25)
+    font.setPointSizeF(size - 0.25);
   QPalette palette = box_->palette();
   palette.setColor(QPalette::ButtonText, QColor(0, 0, 128));
   for (int i = 0; i < captions_.size(); ++i) {
