@@ -367,6 +367,9 @@ bool TSDIAppForm::NewDocumentFrom(TDib&& picture) {
 void TSDIAppForm::PastedAsNew() {
   editor_.CurrentFileName = TempPictureName;
   documentWritten_ = false;
+  // The caption must not go on naming a file this picture is no longer saved to.
+  captionName_ = QString::fromStdString(editor_.CurrentFileName);
+  UpdateCaption();
   DocumentResized();
 }
 

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QToolButton>
 
@@ -55,16 +54,19 @@ void TOperationColumn::Create() {
   font.setPointSize(8);
   font.setBold(true);
   // The desktop's font may be wider than the one the buttons were sized for: smaller, until the
-  // longest caption fits the button beside the button's own margins.
-  constexpr int kTextRoom = kButtonWidth - 6;
-  const auto widest = [this](const QFont& f) {
-    const QFontMetrics metrics(f);
+  // button the style makes for the longest caption is no wider than the column's.
+  QToolButton probe;
+  probe.setAutoRaise(true);
+  const auto widest = [&](const QFont& f) {
+    probe.setFont(f);
     int most = 0;
-    for (const QString& caption : captions_)
-      most = std::max(most, metrics.horizontalAdvance(caption));
+    for (const QString& caption : captions_) {
+      probe.setText(caption);
+      most = std::max(most, probe.sizeHint().width());
+    }
     return most;
   };
-  for (qreal size = font.pointSizeF(); size > 5 && widest(font) > kTextRoom; size -= 0.25)
+  for (qreal size = font.pointSizeF(); size > 5 && widest(font) > kButtonWidth; size -= 0.25)
     font.setPointSizeF(size - 0.25);
   QPalette palette = box_->palette();
   palette.setColor(QPalette::ButtonText, QColor(0, 0, 128));

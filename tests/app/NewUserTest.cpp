@@ -392,6 +392,7 @@ class TestNewUser : public QObject {
            Answer(kSave);  // "Paste as new image..."
            Click(PanelAs<TMoverPanel>(*form_->ToolPanel(ToolImgCtrl)).MovPasteNew);
            QCOMPARE(form_->Document().ImageWidth(), 4);
+           QVERIFY2(!form_->windowTitle().contains("photo.bmp"), qPrintable(form_->windowTitle()));
          },
          &TSDIAppForm::SaveItemClick, photos, ""},
         {"Save As of an opened picture", [this, photo] { QVERIFY(form_->OpenFile(photo)); },
