@@ -1,8 +1,9 @@
 // The editor's own time against its core's for the same work, on a 4000 x 3000 picture: an
 // Adjust "Apply" through the panel's button (busy state, progress in the status bar, repaint)
 // against ApplyAdjust without progress, and opening a 12 MP PNG through the file commands against
-// decoding it and making it the document; a stroke's move drawn with a pen at full pressure
-// against the same move of the mouse.
+// decoding it and making it the document; FilterB's Median 15 x 15 reporting to the window
+// against the same without progress (the cost of looking at Escape); a stroke's move drawn with a
+// pen at full pressure against the same move of the mouse.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,12 +15,14 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchThreads.h"
 #include "app/Document.h"
 #include "app/SDIAppForm.h"
 #include "app/ToolPanel.h"
 #include "base/Dib.h"
 #include "colour/Adjust.h"
 #include "colour/AdjustPanel.h"
+#include "filters/Iplfilters.h"
 #include "imageio/Vistelio.h"
 #include "view/Vistelview.h"
 #include "widgets/Slidebar.h"
@@ -113,6 +116,24 @@ void BM_CoreOpenPng(benchmark::State& state) {
   }
 }
 
+// The cost of looking at Escape: FilterB's Median 15 x 15 over the picture on one thread,
+// reporting to the window (a clock reading per band; every 50 ms the status text, the pending
+// events and the key) against the same Apply with no progress at all. CPU time: the work and the
+// looks are all on the calling thread, and a loaded machine does not stretch it.
+void MedianApply(benchmark::State& state, bool polled) {
+  TSDIAppForm& form = Editor();
+  bench::OneThread one;
+  const TIplFilterParams median{.Code = 13, .Columns = 15, .Rows = 15, .AnchorX = 7, .AnchorY = 7};
+  TNoProgress quiet;
+  IProgress& progress = polled ? form.Progress() : static_cast<IProgress&>(quiet);
+  for (auto _ : state)
+    if (ApplyIplFilter(form.Document(), form.Editor(), median, progress) !=
+        TApplyOutcome::Completed)
+      std::abort();
+}
+void BM_EditorMedianApplyLooking(benchmark::State& state) { MedianApply(state, true); }
+void BM_CoreMedianApplyQuiet(benchmark::State& state) { MedianApply(state, false); }
+
 // A form of its own, the Draw tool pressed at (100, 100) of the picture with a 20-pixel solid
 // brush; each move goes 200 pixels across and back, painted and repainted.
 TSDIAppForm& Painter() {
@@ -172,6 +193,8 @@ void BM_PenStrokeMove(benchmark::State& state) { StrokeMoves(state, true); }
 
 BENCHMARK(BM_EditorAdjustApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreAdjustApply)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditorMedianApplyLooking)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreMedianApplyQuiet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorOpenPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoreOpenPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MouseStrokeMove)->Unit(benchmark::kMicrosecond)->UseRealTime();

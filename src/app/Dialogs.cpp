@@ -2,12 +2,15 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -83,7 +86,29 @@ void TWngForm::showEvent(QShowEvent* event) {
   // Closing by the window's close box answers no.
   Confirmed = false;
   choice_ = TChoice::Third;
+  // A click on another button last time left it the default: Enter answers the first again.
+  WngOK->setDefault(true);
+  WngOK->setFocus();
   QDialog::showEvent(event);
+}
+
+void TWngForm::Centre() {
+  // Placed anew at every showing: left to itself the box would move on by the window frame's
+  // size each time.
+  adjustSize();
+  const QScreen* screen =
+      parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  PlaceClientArea(this, screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void PlaceClientArea(QWidget* window, const QPoint& at) {
+  // Before its first showing a window's position is its client area's, afterwards its frame's:
+  // the client area is placed in both cases, so the window opens at one place every time.
+  if (QWindow* handle = window->windowHandle())
+    handle->setPosition(at);
+  else
+    window->move(at);
 }
 
 namespace {
@@ -115,6 +140,7 @@ void TWngForm::SetMessage(const QString& title, const QString& message) {
 
 bool TWngForm::Ask(const QString& title, const QString& message) {
   SetMessage(title, message);
+  Centre();
   exec();
   return Confirmed;
 }
@@ -127,6 +153,7 @@ TWngForm::TChoice TWngForm::Choose(const QString& title, const QString& message,
   WngAlt->setText(second);
   WngNOK->setText(third);
   WngAlt->show();
+  Centre();
   exec();
   WngAlt->hide();
   WngOK->setText("OK");

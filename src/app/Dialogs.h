@@ -37,8 +37,14 @@ class TWngForm : public QDialog {
 
  private:
   void SetMessage(const QString& title, const QString& message);
+  // In the middle of the screen, the same place at every showing.
+  void Centre();
   TChoice choice_ = TChoice::Third;
 };
+
+// Puts a top-level window's client area at a screen point, alike before its first showing and
+// after.
+void PlaceClientArea(QWidget* window, const QPoint& at);
 
 class TNewImage : public QDialog {
   Q_OBJECT

@@ -310,7 +310,11 @@ void TDocument::FinishStep() {
       for (int index : changed) step.Tiles.push_back(CopyTile(grid, PixelsOf(undo_), index));
     }
   }
-  if (!step.Whole && step.Tiles.empty()) return;
+  if (!step.Whole && step.Tiles.empty()) {
+    // A command that changed no pixel: the picture is still the state it was before it.
+    SetModified(history_->StateId() != savedState_);
+    return;
+  }
   history_->Push(std::move(step));
 }
 

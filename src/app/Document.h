@@ -211,7 +211,8 @@ class TDocument {
 
   // Whether the picture changed since it was made, loaded or saved: set by every command that
   // takes an undo copy and by a change of size; cleared by a new picture and by MarkSaved; after
-  // Undo or Redo, set unless the picture is the saved state again (with one level always set).
+  // Undo or Redo, and when a command's step ends having changed no pixel, set unless the picture
+  // is the saved state again (with one level always set).
   // OnModifiedChanged hears every change of the flag.
   bool Modified() const { return modified_; }
   void SetModified(bool modified);

@@ -85,7 +85,8 @@ bool TSDIAppForm::OpenFile(const QString& fileName) {
   captionName_ = fileName;
   UpdateCaption();
   ShowDocumentSize();
-  OpenDialog->SetInitialDir(QFileInfo(fileName).absolutePath());
+  lastFolder_ = QFileInfo(fileName).absolutePath();
+  OpenDialog->SetInitialDir(lastFolder_);
   RememberRecent(QFileInfo(fileName).absoluteFilePath());
   // A profile or metadata block the load had to skip.
   if (!ImageIO.Warning.empty()) SetStatusPanelText(0, QString::fromStdString(ImageIO.Warning));
@@ -95,6 +96,12 @@ bool TSDIAppForm::OpenFile(const QString& fileName) {
 void TSDIAppForm::SaveItemClick() {
   if (!editor_.DocumentLoaded) {
     Confirm("Error...", kNothingToSave);
+    return;
+  }
+  // A picture with no file of its own (new, pasted) would be written under a placeholder name
+  // where the program happens to run: it is given a name first.
+  if (!documentWritten_) {
+    SaveAs();
     return;
   }
   if (!Confirm("Save...", "Press OK to save all changes !")) return;
@@ -117,13 +124,23 @@ void TSDIAppForm::SavAsItemClick() {
 }
 
 bool TSDIAppForm::SaveAs() {
+  // At the picture's own file, or for a picture without one in the folder last used, unnamed.
+  if (documentWritten_) {
+    const QFileInfo file(QString::fromStdString(editor_.CurrentFileName));
+    SaveDialog->SetInitialDir(file.absolutePath());
+    SaveDialog->SetNameText(file.fileName());
+  } else {
+    if (!lastFolder_.isEmpty()) SaveDialog->SetInitialDir(lastFolder_);
+    SaveDialog->SetNameText(QString());
+  }
   // The options window shows the picture and its encoding while the dialog is open.
   ImageIO.SetAttachedBitmap(&document_.WorkBitmap());
   const bool chosen = SaveDialog->Execute();
   ImageIO.SetAttachedBitmap(nullptr);
   if (!chosen) return false;
   const QString fileName = SaveDialog->GetFileName();
-  SaveDialog->SetInitialDir(QFileInfo(fileName).absolutePath());
+  lastFolder_ = QFileInfo(fileName).absolutePath();
+  SaveDialog->SetInitialDir(lastFolder_);
   // Named after the file only once it is written: a later Save or Revert must not reach a file
   // that holds something else.
   if (!WriteDocument(fileName)) return false;
@@ -136,8 +153,16 @@ bool TSDIAppForm::SaveAs() {
 }
 
 bool TSDIAppForm::SettleUnsavedChanges() {
-  if (!document_.HasDocument() || !document_.Modified()) return true;
-  switch (WngForm->Choose("Save...", "Save changes?", "Save", "Discard", "Cancel")) {
+  if (!document_.HasDocument()) return true;
+  // The last command's step, ended now, tells whether it changed any pixel at all.
+  document_.EndStep();
+  if (!document_.Modified()) return true;
+  const QString question =
+      documentWritten_
+          ? QString("Save changes to \"%1\"?")
+                .arg(QFileInfo(QString::fromStdString(editor_.CurrentFileName)).fileName())
+          : QString("Save the new picture? It has no file yet.");
+  switch (WngForm->Choose("Save...", question, "Save", "Discard", "Cancel")) {
     case TWngForm::TChoice::First:
       // A picture never written has no file to save into yet.
       return documentWritten_ ? SaveToCurrentFile() : SaveAs();
@@ -347,6 +372,15 @@ bool TSDIAppForm::NewDocumentFrom(TDib&& picture) {
   return true;
 }
 
+void TSDIAppForm::PastedAsNew() {
+  editor_.CurrentFileName = TempPictureName;
+  documentWritten_ = false;
+  // The caption must not go on naming a file this picture is no longer saved to.
+  captionName_ = QString::fromStdString(editor_.CurrentFileName);
+  UpdateCaption();
+  DocumentResized();
+}
+
 void TSDIAppForm::DocumentResized() {
   AfterDocumentReplaced();
   ShowDocumentSize();
@@ -358,7 +392,7 @@ void TSDIAppForm::AfterDocumentReplaced() {
   // So did the mover's marking and any piece in the air.
   ResetMover(drag_.Mover, document_.ImageWidth(), document_.ImageHeight());
   Paint1->SetBitmap(&document_.WorkBitmap());
-  SetZoomPercent(100.0);
+  SetZoomPercent(FittingZoom(100));
   Paint1->SetViewXY(0, 0);
   Paint1->SetBackGround(palette().color(QPalette::Button));
   ForgetContour();
@@ -400,7 +434,7 @@ void TSDIAppForm::StepHistory(bool redo) {
   if (document_.ImageWidth() != width || document_.ImageHeight() != height) {
     ForgetContour();  // the mask was made anew
     Paint1->SetBitmap(&document_.WorkBitmap());
-    SetZoomPercent(100.0);
+    SetZoomPercent(FittingZoom(100));
     ShowDocumentSize();
   }
   RedrawAutoBrushGrid();

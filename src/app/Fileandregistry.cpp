@@ -273,6 +273,10 @@ std::vector<TSettingRow> BuildTable() {
   t.push_back(SettingsFlag("View", "Scroll", false, &TSettings::ScrollBars));
   t.push_back(SettingsFlag("View", "HRuler", false, &TSettings::HorizontalRuler));
   t.push_back(SettingsFlag("View", "VRuler", false, &TSettings::VerticalRuler));
+  t.push_back(TextRow(
+      kWindowGeometrySection, kWindowGeometryKey, std::string(),
+      [](const TSettings& s) { return s.WindowGeometry; },
+      [](TSettings& s, const std::string& v) { s.WindowGeometry = v; }));
 
   t.push_back(TextRow(
       "Font", "Name", std::nullopt, [](const TSettings& s) { return s.FontName; },

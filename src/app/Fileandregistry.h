@@ -45,6 +45,9 @@ class TMemorySettingsStore final : public ISettingsStore {
 };
 
 inline constexpr int kRecentFileCount = 8;
+// Where the main window's place and size are kept: read before it is first shown.
+inline constexpr const char* kWindowGeometrySection = "View";
+inline constexpr const char* kWindowGeometryKey = "WindowGeometry";
 
 // Everything the settings keep. The core's own state is reached through references; what only
 // the window holds (dialog positions, directories, view checks, the font, the recent files) is
@@ -64,6 +67,9 @@ struct TSettings {
   bool ScrollBars = false;
   bool HorizontalRuler = false;
   bool VerticalRuler = false;
+  // The main window's place, size and state as the desktop gives them back (base64); empty until
+  // the window has once been closed.
+  std::string WindowGeometry;
   std::string FontName;
   int FontSize = 8;
   bool FontBold = false, FontItalic = false, FontUnderline = false, FontStrikeOut = false;

@@ -3,14 +3,18 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QHBoxLayout>
 #include <QStatusBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "app/Dialogs.h"
 #include "app/GeneralParams.h"
@@ -353,8 +357,14 @@ void TSDIAppForm::BuildStatusBar() {
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setContentsMargins(2, 0, 2, 0);
-    // Panel 5 takes the rest of the bar.
-    if (k != 5)
+    // Panel 5 takes the rest of the bar; the position fits five digits and a sign each way in
+    // whatever font the desktop gives.
+    if (k == 1)
+      panel->setFixedWidth(
+          std::max(widths[k], panel->fontMetrics().horizontalAdvance(" X = -99999 Y = -99999") +
+                                  panel->contentsMargins().left() +
+                                  panel->contentsMargins().right() + 2 * panel->frameWidth() + 2));
+    else if (k != 5)
       panel->setFixedWidth(widths[k]);
     else
       panel->setMinimumWidth(widths[k]);
@@ -529,10 +539,15 @@ std::string TSDIAppForm::UserFilterDirectory() const {
 
 void TSDIAppForm::SaveUserFile(int kind, const std::string& caption,
                                std::vector<std::uint8_t> payload) {
+  // The folder is made when first needed; if it cannot be, the write says why.
+  QDir().mkpath(GeneralParams->UserFilterDir);
   UserSave->FillUserNames(*ToolForm, GeneralParams->UserFilterDir, kind);
   UserSave->setWindowTitle(QString::fromStdString(caption));
   UserSave->Payload = std::move(payload);
+  UserSave->Written = false;
+  UserSave->Failure.clear();
   UserSave->exec();
+  if (!UserSave->Written && !UserSave->Failure.isEmpty()) Confirm("Error...", UserSave->Failure);
 }
 
 void TSDIAppForm::RebuildUserLists() {
@@ -541,7 +556,9 @@ void TSDIAppForm::RebuildUserLists() {
                      {PMenu15, PMenu16, {}, {},
                       [this](const QStringList& descriptions, const QStringList& fileNames) {
                         if (LUTForm) LUTForm->FillUserList(descriptions, fileNames);
-                      }});
+                      }},
+                     // Where user files were kept before they had a folder of their own.
+                     {QCoreApplication::applicationDirPath() + "/userdef"});
 }
 
 void TSDIAppForm::EditLut() { LUTForm->exec(); }

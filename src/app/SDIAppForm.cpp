@@ -13,8 +13,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,6 +67,11 @@ QString DefaultTutorialDir() {
   for (const QString& dir : {bin + "/htmtutor", bin + "/../share/korvane/htmtutor"})
     if (QFileInfo::exists(dir + "/index.htm")) return QDir(dir).absolutePath();
   return local;
+}
+
+// The user's own filters and tables: a folder of this application's data, made when first needed.
+QString DefaultUserFilterDir() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/userdef";
 }
 
 }  // namespace
@@ -129,7 +139,11 @@ TSDIAppForm::TSDIAppForm(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);
   CreateForms();
   document_.OnModifiedChanged = [this] { UpdateCaption(); };
-  document_.OnHistoryChanged = [this] { UpdateHistoryItems(); };
+  document_.OnHistoryChanged = [this] {
+    // A command on the picture ends the editing of a field.
+    editedField_ = nullptr;
+    UpdateHistoryItems();
+  };
   UpdateHistoryItems();
   UpdateCaption();
   setAcceptDrops(true);
@@ -174,7 +188,7 @@ void TSDIAppForm::CreateForms() {
   GrayScaleForm = new TGrayScaleForm(this);
   ZoomForm = new TZoomForm(editor_, *Paint1, this);
   GeneralParams = new TGeneralParams(FileFormats, this);
-  GeneralParams->UserFilterDir = QDir::currentPath() + "/userdef";
+  GeneralParams->UserFilterDir = DefaultUserFilterDir();
   GeneralParams->TutorialDir = DefaultTutorialDir();
   UserSave = new TUserSave(this);
   ToolForm = new TToolForm(this);
@@ -263,6 +277,9 @@ void TSDIAppForm::BuildPaintArea() {
   AskForEveryMove();
   Paint1->OnWheelZoom = [this](const QPoint& client, bool in) { ZoomAround(client, in); };
   Paint1->OnLayoutChanged = [this] { RulersFollowView(); };
+  Paint1->SetEmptyText(
+      "To start, open a picture (File \u203A Open...), make a new one (File \u203A New...) or drop "
+      "a picture file here.");
   grid->addWidget(RulerBoxH, 0, 0, 1, 2);
   grid->addWidget(Paint1, 1, 0);
   grid->addWidget(RulerBoxV, 1, 1);
@@ -485,11 +502,15 @@ bool TSDIAppForm::event(QEvent* event) {
 // --- long operations -----------------------------------------------------------------------
 
 TSDIAppForm::TBusy::TBusy(TSDIAppForm& form) : form_(form) {
-  if (form_.busy_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (form_.busy_++ > 0) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  form_.escapePressed_ = false;  // a press from before is no stop of this command
 }
 
 TSDIAppForm::TBusy::~TBusy() {
-  if (--form_.busy_ == 0) QApplication::restoreOverrideCursor();
+  if (--form_.busy_ > 0) return;
+  QApplication::restoreOverrideCursor();
+  form_.escapePressed_ = false;
   form_.ScheduleImageInput();
 }
 
@@ -498,11 +519,28 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
+      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
         escapeHeld_ = event->type() == QEvent::KeyPress;
+        // The key's state cannot be asked between polls: a tap there would be missed. Every press
+        // while a command runs stops it at the next poll, however short.
+        if (escapeHeld_ && busy_ > 0) escapePressed_ = true;
+      }
       // While an operation runs, only Escape gets through (and it only stops the operation).
-      return busy_ > 0;
+      if (busy_ > 0) return true;
+      if (event->type() == QEvent::KeyPress && IsTextField(watched) && EditsText(*key))
+        editedField_ = watched;
+      return false;
     }
+    case QEvent::ShortcutOverride:
+      if (busy_ > 0) return true;
+      // A field keeps Undo and Redo for itself only while it is being edited: once a command has
+      // changed the picture, or another field has the focus, the keys undo the picture.
+      if (IsHistoryKey(*static_cast<QKeyEvent*>(event)) && IsTextField(watched) &&
+          editedField_ != watched) {
+        event->ignore();
+        return true;
+      }
+      return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -517,11 +555,28 @@ bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
       return HoldImageInput(watched, event);
     case QEvent::Wheel:
     case QEvent::Shortcut:
-    case QEvent::ShortcutOverride:
       return busy_ > 0;
     default:
       return QMainWindow::eventFilter(watched, event);
   }
+}
+
+bool TSDIAppForm::IsHistoryKey(const QKeyEvent& key) const {
+  const QKeySequence pressed(key.keyCombination());
+  return UndoItem->shortcuts().contains(pressed) || RedoItem->shortcuts().contains(pressed);
+}
+
+bool TSDIAppForm::IsTextField(const QObject* object) {
+  return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QAbstractSpinBox*>(object) ||
+         qobject_cast<const QTextEdit*>(object) || qobject_cast<const QPlainTextEdit*>(object);
+}
+
+bool TSDIAppForm::EditsText(const QKeyEvent& key) {
+  if (key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Cut)) return true;
+  if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete) return true;
+  const QString text = key.text();
+  return !text.isEmpty() && text.front().isPrint() &&
+         !(key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
 }
 
 std::string TSDIAppForm::StatusText() const { return StatusPanelText(0).toStdString(); }
@@ -533,7 +588,9 @@ void TSDIAppForm::SetStatusText(const std::string& text) {
 
 bool TSDIAppForm::EscapeHeld() {
   QCoreApplication::processEvents();
-  return escapeHeld_;
+  const bool stop = escapeHeld_ || escapePressed_;
+  escapePressed_ = false;
+  return stop;
 }
 
 void TSDIAppForm::WaitEscapeReleased() {
@@ -547,5 +604,6 @@ std::int64_t TSDIAppForm::NowMilliseconds() { return clock_.elapsed(); }
 void TSDIAppForm::OnAborted() {
   RefreshView();
   escapeHeld_ = false;
+  escapePressed_ = false;
 }
 

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -30,6 +31,7 @@ class QButtonGroup;
 class QLabel;
 class QMenu;
 class QMouseEvent;
+class QKeyEvent;
 class QStatusBar;
 class QTabBar;
 class QToolButton;
@@ -98,6 +100,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void ShowStatus(const std::string& text) override { SetStatusText(text); }
   bool Ask(const std::string& title, const std::string& message) override;
   void DocumentResized() override;
+  void PastedAsNew() override;
   bool NewDocumentFrom(korvane::TDib&& picture) override;
   std::string UserFilterDirectory() const override;
   void SaveUserFile(int kind, const std::string& caption,
@@ -234,6 +237,8 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   // The settings kept between runs: read once at the first activation, written at close.
   void LoadSettings();
   void SaveSettings();
+  // Shows the window as it was left at the last close, maximised the first time.
+  void ShowAsLastLeft();
   // Open's steps after the dialog: loads `fileName` as the document, or leaves everything as it
   // was and says why. Also used for a file named at start, dropped or chosen from the list.
   bool OpenFile(const QString& fileName);
@@ -260,6 +265,9 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   void ImgCtrlRePanClick();
   // The largest zoom that shows the whole picture.
   void FitInWindowClick();
+  // The largest zoom up to maxZoom at which the whole picture fits the view. A new picture opens
+  // at FittingZoom(100): at 1:1 when it fits, else whole.
+  int FittingZoom(int maxZoom) const;
   void ScrollItemClick();
   void HRulerItemClick();
   // Zoom steps: false when the limit is reached.
@@ -403,6 +411,13 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   QMenu* viewPopup_ = nullptr;
   int busy_ = 0;
   bool escapeHeld_ = false;
+  bool escapePressed_ = false;  // pressed while a command ran, not yet seen by a poll
+  // The text field typed into since the last command on the picture, whose Undo and Redo keys
+  // are its own meanwhile.
+  QPointer<QObject> editedField_;
+  bool IsHistoryKey(const QKeyEvent& key) const;
+  static bool IsTextField(const QObject* object);
+  static bool EditsText(const QKeyEvent& key);
   bool leftDrag_ = false;  // the left button went down on the image and has not come up
   std::deque<std::unique_ptr<QEvent>> heldInput_;  // the image's input kept while busy
   const QEvent* replaying_ = nullptr;               // the kept event now handed on
@@ -414,6 +429,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   QString textUnderHint_;  // panel 0's text before a hint covered it
   QString captionName_;        // the file name the caption shows
   bool documentWritten_ = false;  // the picture was read from or written to CurrentFileName
+  QString lastFolder_;            // of the last file opened or saved as
   QString newImageFailure_;  // why the last new image could not be made
   QString loadFailure_;      // why the last loaded picture could not become the document
 };

@@ -38,6 +38,7 @@ TSettings Gather(TSDIAppForm& form, TEditorState& editor) {
   s.ScrollBars = form.ScrollItem->isChecked();
   s.HorizontalRuler = form.HRulerItem->isChecked();
   s.VerticalRuler = form.VRulerItem->isChecked();
+  s.WindowGeometry = form.saveGeometry().toBase64().toStdString();
   s.FontName = form.CanvasFont.family().toStdString();
   s.FontSize = form.CanvasFont.pointSize();
   s.FontBold = form.CanvasFont.bold();
@@ -91,6 +92,16 @@ void TSDIAppForm::LoadSettings() {
   GeneralParams->UndoMemoryMB = s.UndoMemoryMB;
   PanelAs<TDrawPanel>(*ToolPanel(ToolDraw)).FillTolUD->setValue(s.FillTolerance);
   ApplyUndoLimits();
+}
+
+void TSDIAppForm::ShowAsLastLeft() {
+  const TQtSettingsStore store;
+  const auto kept = store.Read(kWindowGeometrySection, kWindowGeometryKey);
+  if (kept && !kept->empty() &&
+      restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*kept))))
+    show();
+  else
+    showMaximized();
 }
 
 void TSDIAppForm::SaveSettings() {

@@ -92,6 +92,9 @@ class IToolHost {
   // A command gave the document another size: the view, the rulers and the size panel follow,
   // and the mover forgets its marking.
   virtual void DocumentResized() = 0;
+  // Paste new replaced the open picture: as DocumentResized, and the picture has no file of its
+  // own any more (named "temp_picture.bmp"; the caption keeps its name), so Save asks for one.
+  virtual void PastedAsNew() = 0;
   // No document yet: `picture` becomes one at its own size, named "temp_picture.bmp" in the
   // caption. False, with the reason shown, when it cannot be made.
   virtual bool NewDocumentFrom(korvane::TDib&& picture) = 0;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -31,7 +32,7 @@ void RebuildPopup(QMenu* menu, const QString& groupName, const TFileListBox& box
   if (!menu) return;
   menu->clear();
   QActionGroup* group = FreshGroup(menu, groupName);
-  const QStringList names = box.FileNames();
+  const QStringList names = box.Entries();
   const QStringList descriptions = UserDescriptions(box);
   for (int i = 0; i < descriptions.size(); ++i) {
     // A description's "&" is text, not a mnemonic.
@@ -52,14 +53,34 @@ TFileListBox::TFileListBox(const QString& extension, QWidget* parent)
 
 void TFileListBox::Update() {
   clear();
-  for (const std::string& name : korvane::ListUserFiles(LocalPath(Directory), LocalPath(Extension)))
-    addItem(QFile::decodeName(QByteArray::fromStdString(name)));
+  QStringList names;
+  const auto list = [&](const QString& dir, bool own) {
+    for (const std::string& local : korvane::ListUserFiles(LocalPath(dir), LocalPath(Extension))) {
+      const QString name = QFile::decodeName(QByteArray::fromStdString(local));
+      if (names.contains(name)) continue;
+      names << name;
+      auto* entry = new QListWidgetItem(name, this);
+      if (!own) entry->setData(Qt::UserRole, QDir(dir).absoluteFilePath(name));
+    }
+  };
+  list(Directory, true);
+  for (const QString& other : OtherDirectories)
+    if (QDir(other).absolutePath() != QDir(Directory).absolutePath()) list(other, false);
 }
 
 QStringList TFileListBox::FileNames() const {
   QStringList names;
   for (int i = 0; i < count(); ++i) names << item(i)->text();
   return names;
+}
+
+QStringList TFileListBox::Entries() const {
+  QStringList entries;
+  for (int i = 0; i < count(); ++i) {
+    const QString path = item(i)->data(Qt::UserRole).toString();
+    entries << (path.isEmpty() ? item(i)->text() : path);
+  }
+  return entries;
 }
 
 TToolForm::TToolForm(QWidget* parent) : QDialog(parent) {
@@ -96,19 +117,21 @@ QStringList UserDescriptions(const TFileListBox& box) {
   QStringList descriptions;
   const std::string dir = LocalPath(box.Directory);
   const std::string extension = LocalPath(box.Extension);
-  for (const QString& name : box.FileNames())
+  for (const QString& entry : box.Entries())
     descriptions << QString::fromStdString(
-        korvane::ReadUserFile(dir, LocalPath(name), extension, false, nullptr));
+        korvane::ReadUserFile(dir, LocalPath(entry), extension, false, nullptr));
   return descriptions;
 }
 
-void RebuildUserLists(TToolForm& tools, const QString& dir, const TUserMenus& menus) {
+void RebuildUserLists(TToolForm& tools, const QString& dir, const TUserMenus& menus,
+                      const QStringList& others) {
   for (TFileListBox* box : {tools.FileBox33, tools.FileBox77, tools.LUTBox}) {
     box->Directory = dir;
+    box->OtherDirectories = others;
     box->Update();
   }
   RebuildPopup(menus.PMenu15, "UserGroup151", *tools.FileBox33, menus.P15Click);
   RebuildPopup(menus.PMenu16, "UserGroup161", *tools.FileBox77, menus.P16Click);
   if (menus.FillLutList)
-    menus.FillLutList(UserDescriptions(*tools.LUTBox), tools.LUTBox->FileNames());
+    menus.FillLutList(UserDescriptions(*tools.LUTBox), tools.LUTBox->Entries());
 }

@@ -21,10 +21,16 @@ class TFileListBox : public QListWidget {
   TFileListBox(const QString& extension, QWidget* parent = nullptr);
 
   QString Directory;
+  // Folders whose files are listed too, after the directory's, unless the directory has a file
+  // of the same name (files kept where the user files used to live).
+  QStringList OtherDirectories;
   QString Extension;
-  // Re-reads the directory.
+  // Re-reads the directories.
   void Update();
   QStringList FileNames() const;
+  // What names each file to ReadUserFile with Directory: the name for the directory's own files,
+  // the absolute path for the others'.
+  QStringList Entries() const;
 };
 
 class TToolForm : public QDialog {
@@ -56,9 +62,11 @@ struct TUserMenus {
   std::function<void(const QStringList& descriptions, const QStringList& fileNames)> FillLutList;
 };
 
-// Refreshes the three lists from `dir` and rebuilds the popups: one checkable item per file,
-// captioned with its description (trailing blanks kept), data = its file name.
-void RebuildUserLists(TToolForm& tools, const QString& dir, const TUserMenus& menus);
+// Refreshes the three lists from `dir` (and `others`, see OtherDirectories) and rebuilds the
+// popups: one checkable item per file, captioned with its description (trailing blanks kept),
+// data = its entry (TFileListBox::Entries).
+void RebuildUserLists(TToolForm& tools, const QString& dir, const TUserMenus& menus,
+                      const QStringList& others = {});
 
 // The descriptions of the files of a list, in list order ("?" for an unreadable one).
 QStringList UserDescriptions(const TFileListBox& box);

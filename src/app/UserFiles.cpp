@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -105,33 +106,45 @@ std::string FrameDescription(const std::string& description) {
   return framed;
 }
 
-bool WriteUserFile(const std::string& dir, const std::string& name, const std::string& description,
-                   const std::string& extension, std::span<const std::uint8_t> payload) {
+TStatus WriteUserFile(const std::string& dir, const std::string& name,
+                      const std::string& description, const std::string& extension,
+                      std::span<const std::uint8_t> payload) {
   const std::size_t payloadSize = UserPayloadSize(extension);
-  if (payloadSize == 0 || payload.size() != payloadSize) return false;
+  if (payloadSize == 0 || payload.size() != payloadSize)
+    return TStatus::Error("The data to keep is no \"" + extension + "\" file.");
   const std::string trimmed = Trim(name);
-  if (!IsPlainName(trimmed)) return false;
+  if (!IsPlainName(trimmed))
+    return TStatus::Error("\"" + name + "\" cannot be a file name here: give one without " +
+                          "\"/\", \"\\\" or \"..\".");
 
   const std::string path = JoinPath(dir, trimmed + extension);
+  const auto failed = [&path](int error) {
+    return TStatus::Error("Cannot write \"" + path + "\": " + std::strerror(error) + ".");
+  };
   // No O_TRUNC: an existing file is overwritten from its start and keeps its length.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  if (fd < 0) return failed(errno);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(kUserDescriptionSize + payloadSize);
   const std::string framed = FrameDescription(description);
   bytes.insert(bytes.end(), framed.begin(), framed.end());
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   const bool written = WriteAll(fd, bytes.data(), bytes.size());
+  const int writeError = errno;
   const bool closed = ::close(fd) == 0;
-  return written && closed;
+  if (!written) return failed(writeError);
+  if (!closed) return failed(errno);
+  return TStatus::Ok();
 }
 
 std::string ReadUserFile(const std::string& dir, const std::string& entry,
                          const std::string& extension, bool withPayload,
                          std::vector<std::uint8_t>* payload) {
   const std::string trimmed = Trim(entry);
-  if (!IsPlainName(trimmed)) return "?";
-  const int fd = ::open(JoinPath(dir, trimmed).c_str(), O_RDONLY | O_CLOEXEC);
+  const bool elsewhere = std::filesystem::path(trimmed).is_absolute();
+  if (!elsewhere && !IsPlainName(trimmed)) return "?";
+  const std::string path = elsewhere ? trimmed : JoinPath(dir, trimmed);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return "?";
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Status.h"
+
 namespace korvane {
 
 inline constexpr std::size_t kUserDescriptionSize = 30;
@@ -27,12 +29,15 @@ std::string FrameDescription(const std::string& description);
 // Writes dir/name+extension: the framed description, then `payload`, which must have the kind's
 // size. An existing file is overwritten from its start and keeps its length. The name is trimmed
 // of blanks; an empty name or one that could leave the directory ("/", "\", "..") is refused.
-// Returns false, and writes nothing, on any refusal; false also when the file cannot be written.
-bool WriteUserFile(const std::string& dir, const std::string& name, const std::string& description,
-                   const std::string& extension, std::span<const std::uint8_t> payload);
+// On any refusal nothing is written; a refusal, or a file that cannot be written, answers with
+// the reason in words.
+TStatus WriteUserFile(const std::string& dir, const std::string& name,
+                      const std::string& description, const std::string& extension,
+                      std::span<const std::uint8_t> payload);
 
-// Reads the description of dir/entry (the entry carries its extension): the first 30 bytes up to
-// the first zero byte, blanks kept; "?" when the file cannot be opened or the entry is refused.
+// Reads the description of dir/entry (the entry carries its extension; an absolute path, from a
+// listing of another folder, is read where it names): the first 30 bytes up to the first zero
+// byte, blanks kept; "?" when the file cannot be opened or the entry is refused.
 // With `withPayload`, `payload` receives the kind's payload, but only when the file holds all of
 // it; otherwise it is left as it was.
 std::string ReadUserFile(const std::string& dir, const std::string& entry,

@@ -66,10 +66,12 @@ void TUserSave::FillUserNames(TToolForm& tools, const QString& dir, int kind) {
 }
 
 void TUserSave::OKbtnClick() {
-  Written =
+  const korvane::TStatus status =
       korvane::WriteUserFile(QFile::encodeName(Directory).toStdString(),
                              QFile::encodeName(FileName->currentText()).toStdString(),
                              FilterName->text().toStdString(), Extension.toStdString(), Payload);
+  Written = status.ok();
+  Failure = QString::fromStdString(status.message());
   if (OnRebuild) OnRebuild();
   accept();
 }

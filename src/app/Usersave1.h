@@ -31,8 +31,9 @@ class TUserSave : public QDialog {
   std::vector<std::uint8_t> Payload;
   // Runs after OK has tried to write, whether or not the file could be written.
   std::function<void()> OnRebuild;
-  // Whether the last OK wrote the file.
+  // Whether the last OK wrote the file, and if not, why.
   bool Written = false;
+  QString Failure;
 
   // Refreshes the kind's list (33, 44 or 77) from `dir` and offers its names without their
   // extensions; also takes the kind's extension and the directory.

@@ -4,10 +4,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QToolButton>
-#include <QWindow>
 
 #include <cmath>
 
+#include "app/Dialogs.h"
 #include "app/SDIAppForm.h"
 #include "app/Zoomform1.h"
 #include "view/Vistelview.h"
@@ -54,14 +54,7 @@ void TSDIAppForm::ImgCtrlResetClick() {
   Paint1->SetZoom(100);
 }
 
-void TSDIAppForm::PlaceDialog(QDialog* dialog, const QPoint& at) {
-  // Before its first showing a window's position is its client area's, afterwards its frame's:
-  // the client area is placed in both cases, so the dialog opens at one place every time.
-  if (QWindow* window = dialog->windowHandle())
-    window->setPosition(at);
-  else
-    dialog->move(at);
-}
+void TSDIAppForm::PlaceDialog(QDialog* dialog, const QPoint& at) { PlaceClientArea(dialog, at); }
 
 void TSDIAppForm::PlaceUnderButton(QDialog* dialog, QWidget* button) {
   const QPoint origin = frameGeometry().topLeft();
@@ -73,12 +66,17 @@ void TSDIAppForm::fzoomClick() {
   ZoomForm->exec();
 }
 
+int TSDIAppForm::FittingZoom(int maxZoom) const {
+  // The whole client area, as it is without scroll bars; the zoom counts device pixels, as the
+  // view's client size does.
+  const QSize client = Paint1->maximumViewportSize() * Paint1->Ratio();
+  return korvane::FitZoom(document_.ImageWidth(), document_.ImageHeight(), client.width(),
+                          client.height(), maxZoom);
+}
+
 void TSDIAppForm::FitInWindowClick() {
   if (!document_.HasDocument()) return;
-  // The zoom counts device pixels, as the view's client size does.
-  const korvane::TViewGeometry& g = Paint1->Geometry();
-  SetZoomPercent(korvane::FitZoom(document_.ImageWidth(), document_.ImageHeight(), g.ClientWidth,
-                                  g.ClientHeight, static_cast<int>(kMaxZoomPercent)));
+  SetZoomPercent(FittingZoom(static_cast<int>(kMaxZoomPercent)));
   Paint1->SetViewXY(0, 0);
 }
 

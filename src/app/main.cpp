@@ -5,8 +5,10 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // The user's files (filters, tables) live in this application's data folder.
+  QApplication::setApplicationName("Korvane_24");
   TSDIAppForm form;
-  form.showMaximized();
+  form.ShowAsLastLeft();
   // `korvane FILE` opens FILE once the window is up.
   const QStringList args = QApplication::arguments();
   if (args.size() > 1) {

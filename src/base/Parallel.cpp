@@ -89,12 +89,12 @@ void ParallelBands(int rows, const TBandFn& band, int bandRows) {
   });
 }
 
-int ForEachBand(int rows, IProgress& progress, const TBandFn& band) {
+int ForEachBand(int rows, IProgress& progress, const TBandFn& band, int bandRows) {
   if (rows <= 0) {
     progress.ReportProgress(0, 0);
     return 0;
   }
-  const int bandRows = BandRows(rows);
+  if (bandRows <= 0) bandRows = BandRows(rows);
   const int bands = (rows + bandRows - 1) / bandRows;
   const auto seed = static_cast<std::uint64_t>(RandomInt());
 

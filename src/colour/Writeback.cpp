@@ -231,14 +231,14 @@ bool TWriteBack::NeedsBlend() const {
 }
 
 bool TWriteBack::BlendProcessedImage(TDib& original, const TDib& processed, std::int32_t weight,
-                                     IProgress& progress) const {
+                                     IProgress& progress, int rowCount) const {
   if (original.Empty() || original.Width() != processed.Width() ||
       original.Height() != processed.Height() ||
       original.PixelFormat() != TPixelFormat::pf24bit ||
       processed.PixelFormat() != TPixelFormat::pf24bit)
     return false;
   weight = std::clamp(weight, 0, TransparencyScale);
-  const int rows = original.Height();
+  const int rows = rowCount < 0 ? original.Height() : std::min(rowCount, original.Height());
   const int width = original.Width();
   const bool fast = channelOn_[0] && channelOn_[1] && channelOn_[2] && pixelVary_ == 0 &&
                     !restriction_.Active() && low_ == std::array<std::uint8_t, 3>{0, 0, 0} &&

@@ -74,10 +74,11 @@ class TWriteBack {
 
   // Whether a whole-image result must be mixed into the image rather than simply shown.
   bool NeedsBlend() const;
-  // Mixes the processed image P into the image as it was O (in place) with weight T for O;
-  // returns true when the user stopped it (the rows done stay blended).
+  // Mixes the processed image P into the image as it was O (in place) with weight T for O, over
+  // the memory rows [0, rows) (all when negative); returns true when the user stopped it (the
+  // rows done stay blended).
   bool BlendProcessedImage(TDib& original, const TDib& processed, std::int32_t weight,
-                           IProgress& progress) const;
+                           IProgress& progress, int rows = -1) const;
   // Readies the mask cells of a rectangle (bitmap columns, memory rows; half-open) for a stamp.
   void PrepareStrokeMask(const TRectI& rect);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/Document.h"
+#include "base/Parallel.h"
 #include "ipl/ipl.h"
 
 namespace korvane {
@@ -24,12 +25,38 @@ PixelRoutine ScratchPixelRoutine(const TDocument& doc) {
 
 namespace {
 
-constexpr int kBands = 8;
-constexpr int kMinBandRows = 256;
+// A band is the layer's call on one thread. Tall enough that the rows a neighbourhood reaches
+// beyond it, and the layer's setting up, cost little (the layer's median needs 64 rows for its
+// fast path); small enough that one thread finishes a band of a wide photo in a small part of a
+// second, since Escape is seen between bands.
+constexpr int kBandPixels = 1 << 18;
+constexpr int kMinBandRows = 64;
+constexpr int kMaxBandRows = 256;
+
+// The operation's rows do not depend on the cut, so the cut may follow the width.
+int LibraryBandRows(int width) {
+  return std::clamp((kBandPixels + width - 1) / std::max(width, 1), kMinBandRows, kMaxBandRows);
+}
 
 void SetBorders(IplImage* image, int mode) {
   iplSetBorderMode(image, mode, IPL_SIDE_ALL, 0);
 }
+
+// The layer refused a band.
+struct TRefused {};
+
+// Passes a repeated operation's polls on, and not the ends of its passes: the whole operation
+// ends once, when the caller says so.
+class TPassesProgress final : public IProgress {
+ public:
+  explicit TPassesProgress(IProgress& progress) : progress_(progress) {}
+  bool ReportProgress(int row, int rows) override {
+    return row < rows && progress_.ReportProgress(row, rows);
+  }
+
+ private:
+  IProgress& progress_;
+};
 
 }  // namespace
 
@@ -44,9 +71,8 @@ TApplyOutcome ApplyLibraryOperation(TDocument& doc, const TEditorState& editor, 
   const int width = doc.ImageWidth();
   if (how.Wrap) SetBorders(work, IPL_BORDER_WRAP);
 
-  // A band's headers are its own: the document's keep no region.
-  bool failed = false;
-  const auto runBand = [&](int from, int to) {
+  // A region's headers are its own: the document's keep no region.
+  const auto runRegion = [&](int from, int to) {
     IplROI region{0, 0, from, width, to - from};
     IplImage source = *work;
     IplImage target = *clean;
@@ -54,44 +80,59 @@ TApplyOutcome ApplyLibraryOperation(TDocument& doc, const TEditorState& editor, 
     target.roi = &region;
     iplSetErrStatus(IPL_StsOk);
     operation(&source, &target);
-    if (iplGetErrStatus() < 0) failed = true;
+    if (iplGetErrStatus() < 0) throw TRefused{};
   };
-  // A few tall bands, one after another: the layer already spreads each over every core, and
-  // Escape is seen between them.
-  const int bandRows = how.Banded ? std::max(kMinBandRows, (rows + kBands - 1) / kBands) : rows;
-  int done = 0;
-  try {
-    while (done < rows) {
-      const int to = std::min(rows, done + bandRows);
-      runBand(done, to);
-      done = to;
-      if (failed) break;
-      if (done < rows && progress.ReportProgress(done - 1, rows)) break;
-    }
-    if (done == rows) progress.ReportProgress(rows, rows);
-  } catch (...) {
+  // The picture as it was over what the layer wrote.
+  const auto putBack = [&] {
     SetBorders(work, IPL_BORDER_CONSTANT);
     doc.CommitWork();
     doc.SetModified(wasModified);
+  };
+  int done = 0;
+  try {
+    if (how.Banded) {
+      // Bands on every core, each a call of the layer on its own thread; the rows finished are
+      // always a block from the first, as one thread would leave them.
+      done = ForEachBand(
+          rows, progress, [&](int from, int to) { iplOnThisThread([&] { runRegion(from, to); }); },
+          LibraryBandRows(width));
+    } else {
+      // One region that reads its own results, the layer spreading it over every core and
+      // polling Escape between its bands. Half a pass is no picture: a stop keeps none of it.
+      TPassesProgress passes(progress);
+      if (!iplWithProgress(passes, [&] { runRegion(0, rows); })) {
+        progress.ReportProgress(rows, rows);
+        putBack();
+        return TApplyOutcome::Stopped;
+      }
+      progress.ReportProgress(rows, rows);
+      done = rows;
+    }
+  } catch (const TRefused&) {
+    // Bands end their progress themselves.
+    if (!how.Banded) progress.ReportProgress(rows, rows);
+    putBack();
+    return TApplyOutcome::Failed;
+  } catch (...) {
+    if (!how.Banded) progress.ReportProgress(rows, rows);
+    putBack();
     throw;
   }
   SetBorders(work, IPL_BORDER_CONSTANT);
-  if (failed) {
-    doc.CommitWork();  // the picture as it was over what the layer wrote
-    doc.SetModified(wasModified);
-    return TApplyOutcome::Failed;
-  }
   // Rows no band reached still hold the picture as it was, in both images.
   const TWriteBack wb(editor);
-  if (wb.NeedsBlend()) {
-    TNoProgress quiet;
-    (void)wb.BlendProcessedImage(doc.WorkBitmap(), doc.CleanBitmap(), editor.WriteBack.Transparency,
-                                 quiet);
-    doc.CommitWork();
-  } else {
+  if (!wb.NeedsBlend()) {
     doc.RestoreWork();
+    return done == rows ? TApplyOutcome::Completed : TApplyOutcome::Stopped;
   }
-  return done == rows ? TApplyOutcome::Completed : TApplyOutcome::Stopped;
+  // After a stop the rows kept are mixed at once; otherwise the mixing may be stopped too, the
+  // rows it reached being kept.
+  TNoProgress quiet;
+  const bool blendStopped =
+      wb.BlendProcessedImage(doc.WorkBitmap(), doc.CleanBitmap(), editor.WriteBack.Transparency,
+                             done == rows ? progress : quiet, done);
+  doc.CommitWork();
+  return done == rows && !blendStopped ? TApplyOutcome::Completed : TApplyOutcome::Stopped;
 }
 
 }  // namespace korvane

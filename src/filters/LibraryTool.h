@@ -23,15 +23,16 @@ struct TLibraryApply {
   bool Wrap = false;
   // The operation reads no further than its own neighbourhood of the source, so bands of rows
   // give what the whole picture gives. Repeated morphology reads its own results and runs as one
-  // band (still on every core inside the layer).
+  // region (still on every core inside the layer, Escape seen between the layer's bands).
   bool Banded = true;
 };
 
-// Apply: the undo copy; the operation from WorkImage into CleanImage, one region of rows per
-// band (each spread over every core by the layer), progress and Escape between bands; then the
-// write-back's commit rule: blended into the picture when transparency, channels, variation or
-// restrictions ask for it, shown as it is otherwise. A stop keeps the bands done. A layer error
-// leaves the picture as it was and answers Failed.
+// Apply: the undo copy; the operation from WorkImage into CleanImage in bands of rows on every
+// core (a band is one call of the layer on its thread, a few dozen rows of a wide photo), progress
+// and Escape between bands; then the write-back's commit rule: blended into the picture when
+// transparency, channels, variation or restrictions ask for it, shown as it is otherwise. A stop
+// keeps the rows [0, k) done (for one region that reads its own results, nothing). A layer
+// error leaves the picture as it was and answers Failed.
 TApplyOutcome ApplyLibraryOperation(TDocument& doc, const TEditorState& editor, IProgress& progress,
                                     const BoxOperation& operation, const TLibraryApply& how);
 

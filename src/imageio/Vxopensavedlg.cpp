@@ -415,8 +415,16 @@ QString TSaveVistelDialog::NameText() const {
 }
 
 void TSaveVistelDialog::SetNameText(const QString& name) {
-  if (auto* edit = findChild<QLineEdit*>("fileNameEdit")) edit->setText(name);
-  else selectFile(name);
+  auto* edit = findChild<QLineEdit*>("fileNameEdit");
+  if (!edit) {
+    selectFile(name);
+    return;
+  }
+  // On accept a file selected in the list wins over the field, and the field deselects it only
+  // while it has the focus: a name set from here would otherwise save over the file first shown.
+  for (auto* view : findChildren<QAbstractItemView*>())
+    if (view->selectionModel()) view->selectionModel()->clearSelection();
+  edit->setText(name);
 }
 
 void TSaveVistelDialog::ApplyExOptions() {

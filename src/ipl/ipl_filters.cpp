@@ -660,15 +660,24 @@ void Median(IplImage* src, IplImage* dst, int nCols, int nRows, int anchorX, int
       std::min(r.w, r.h) >= std::max(kMinMedianFastSide, 2 * k)) {
     const Rect d = RegionOf(dst);
     // medianBlur replicates the edge pixels of what it is given: each band gives it the rows its
-    // windows reach, and the strips along the region's edges are redone from padded copies.
-    const std::array<Rect, 4> strips{Rect{0, 0, r.w, half}, Rect{0, r.h - half, r.w, half},
-                                     Rect{0, half, half, r.h - 2 * half},
-                                     Rect{r.w - half, half, half, r.h - 2 * half}};
+    // windows reach, the image's rows beyond the region too when the destination is elsewhere,
+    // and the strips along the edges it could not reach are redone from padded copies.
+    IplImage whole = *src;
+    whole.roi = nullptr;
+    const bool beyond = !RegionsOverlap(&whole, dst);
+    const int lowest = beyond ? -r.y : 0;
+    const int highest = beyond ? src->height - r.y : r.h;
+    const int below = std::clamp(half + lowest, 0, r.h);
+    const int above = std::clamp(half - (highest - r.h), 0, r.h - below);
+    const int middle = r.h - below - above;
+    const std::array<Rect, 4> strips{Rect{0, 0, r.w, below}, Rect{0, r.h - above, r.w, above},
+                                     Rect{0, below, half, middle},
+                                     Rect{r.w - half, below, half, middle}};
     RunBands(
         r.h,
         [&](int from, int to) {
-          const int first = std::max(0, from - half);
-          const int end = std::min(r.h, to + half);
+          const int first = std::max(lowest, from - half);
+          const int end = std::min(highest, to + half);
           cv::Mat filtered;
           cv::medianBlur(RegionMat(src, Offset(r, RowsPart(r, first, end))), filtered, k);
           cv::Mat target = RegionMat(dst, Offset(d, RowsPart(d, from, to)));

@@ -325,6 +325,9 @@ bool RunAutoBrush(TStroke& stroke, const TEditorState& editor, const TAutoBrushR
       brush.BrushSize = savedSize;
       stroke.StampRadius = savedRadius;
       brush.FalloffStep = savedStep;
+      // A row of a wide picture can take long: Escape is looked at between its strokes too (the
+      // check is a clock reading until it is due).
+      if (progress.ReportProgress(y, height)) return false;
     }
   }
   progress.ReportProgress(height, height);

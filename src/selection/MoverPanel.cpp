@@ -120,7 +120,8 @@ void TMoverPanel::MovPasteNewClick() { MoverPasteNew(host_, MovChk1->isChecked()
 void TMoverPanel::MovGrayClick() {
   if (!host_.Document().HasDocument()) return;
   TGrayScaleForm& form = host_.GrayScale();
-  PlaceDialog(form, MovGray->y());
+  // Level with its button, which sits below the middle group's top.
+  PlaceDialog(form, MovGray->y() - MiddleTop());
   form.exec();
   if (!form.GrayAccepted) return;
   const int position = form.TrackGray->Position();
@@ -132,12 +133,15 @@ void TMoverPanel::MovGrayClick() {
   });
 }
 
-void TMoverPanel::PlaceDialog(QDialog& dialog, int below) const {
-  // The middle group's top: its first button's, or below the "Clipboard" box before it exists.
+int TMoverPanel::MiddleTop() const {
+  // Its first button's top, or below the "Clipboard" box before it exists.
   const QWidget* middle = Frame()->findChild<QWidget*>("MovClear");
-  const int top = middle ? middle->y() : MovChk1->geometry().bottom() + 1;
+  return middle ? middle->y() : MovChk1->geometry().bottom() + 1;
+}
+
+void TMoverPanel::PlaceDialog(QDialog& dialog, int below) const {
   dialog.adjustSize();
-  const QPoint at = Frame()->mapToGlobal(QPoint(0, top + below));
+  const QPoint at = Frame()->mapToGlobal(QPoint(0, MiddleTop() + below));
   dialog.move(at.x() - dialog.frameGeometry().width(), at.y());
 }
 

@@ -67,6 +67,8 @@ class TMoverPanel : public TToolPanel {
  private:
   // A dialog's right edge at the panel's left, its top at the middle group's top plus `below`.
   void PlaceDialog(QDialog& dialog, int below) const;
+  // The top of the middle group of buttons, in the panel.
+  int MiddleTop() const;
   // A geometry command run busy (Escape stops it); a refusal is said in the message box, and
   // the mover's marking is forgotten with the picture it marked.
   void RunGeometry(

@@ -206,9 +206,8 @@ void MoverPasteNew(IToolHost& host, bool clipboard) {
     }
     status = ReplaceWithPicture(doc, *picture, mask, back);
     if (!status) return;
-    host.Editor().CurrentFileName = TempPictureName;
     host.View().DeSelect();
-    host.DocumentResized();
+    host.PastedAsNew();
   });
   if (!status) Refused(host, status);
 }

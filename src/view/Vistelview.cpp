@@ -299,6 +299,11 @@ void TVistelView::DrawAnts(QPainter& painter) const {
   painter.restore();
 }
 
+void TVistelView::SetEmptyText(const QString& text) {
+  emptyText_ = text;
+  viewport()->update();
+}
+
 void TVistelView::paintEvent(QPaintEvent* event) {
   if (PaintLocked()) return;
   // Moved to a screen of another ratio: lay out again before painting.
@@ -315,6 +320,10 @@ void TVistelView::paintEvent(QPaintEvent* event) {
                              static_cast<int>(std::floor((drawn.bottom() + 1) / ratio_)) - 1));
   const QRegion background = QRegion(event->rect()) - QRegion(hasRows ? covered : QRect());
   for (const QRect& r : background) painter.fillRect(r, background_);
+  if (!hasRows && !emptyText_.isEmpty()) {
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+  }
 
   const QRect dirty = DeviceBounds(event->rect(), ratio_) & drawn;
   if (hasRows && !dirty.isEmpty()) {

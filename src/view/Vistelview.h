@@ -53,6 +53,9 @@ class TVistelView : public QAbstractScrollArea {
   void SetScrollBars(TScrollStyle style);
   QColor Background() const { return background_; }
   void SetBackGround(const QColor& color);
+  // One line shown in the middle while there is no bitmap: how to get a picture.
+  QString EmptyText() const { return emptyText_; }
+  void SetEmptyText(const QString& text);
   int DpiX() const { return dpiX_; }
   int DpiY() const { return dpiY_; }
   void SetDPI(int dpiX, int dpiY);
@@ -138,6 +141,7 @@ class TVistelView : public QAbstractScrollArea {
   qreal ratio_ = 1.0;
 
   const korvane::TDib* bitmap_ = nullptr;
+  QString emptyText_;
   korvane::TViewGeometry geometry_;
   TScrollStyle scrollBars_ = ssNone;
   QColor background_;

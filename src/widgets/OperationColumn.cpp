@@ -53,6 +53,21 @@ void TOperationColumn::Create() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPointSize(8);
   font.setBold(true);
+  // The desktop's font may be wider than the one the buttons were sized for: smaller, until the
+  // button the style makes for the longest caption is no wider than the column's.
+  QToolButton probe;
+  probe.setAutoRaise(true);
+  const auto widest = [&](const QFont& f) {
+    probe.setFont(f);
+    int most = 0;
+    for (const QString& caption : captions_) {
+      probe.setText(caption);
+      most = std::max(most, probe.sizeHint().width());
+    }
+    return most;
+  };
+  for (qreal size = font.pointSizeF(); size > 5 && widest(font) > kButtonWidth; size -= 0.25)
+    font.setPointSizeF(size - 0.25);
   QPalette palette = box_->palette();
   palette.setColor(QPalette::ButtonText, QColor(0, 0, 128));
   for (int i = 0; i < captions_.size(); ++i) {

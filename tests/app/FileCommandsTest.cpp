@@ -168,19 +168,28 @@ class TestFileCommands : public QObject {
     const QString nothing = "Error...|Nothing loaded, nothing to save. Press any button. ";
     QCOMPARE(seen, (QStringList{nothing, nothing}));
 
-    // After New, Save writes temp_picture.bmp where the program runs, once confirmed.
+    // After New the picture has no file of its own: Save asks for a name rather than writing
+    // temp_picture.bmp where the program runs; cancelling writes nothing.
     WhenModal([](QWidget* modal) {
       QTest::mouseClick(modal->findChild<QPushButton*>("ButOK"), Qt::LeftButton);
     });
     form_->NewItemClick();
-    AnswerMessage(false);
+    WhenModalIs<TSaveVistelDialog>([](TSaveVistelDialog* dialog) { dialog->reject(); });
     form_->SaveItemClick();
     QVERIFY(!QFile::exists(dir_->filePath("temp_picture.bmp")));
+    const QString named = dir_->filePath("named.bmp");
+    WhenModalIs<TSaveVistelDialog>([named](TSaveVistelDialog* dialog) {
+      dialog->SetNameText(named);
+      QTest::keyClick(dialog->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+    });
+    form_->SaveItemClick();
+    QVERIFY(QFile::exists(named));
+    QVERIFY(!QFile::exists(dir_->filePath("temp_picture.bmp")));
+    // Once it has a file, Save confirms and writes there.
     seen.clear();
     AnswerMessage(true, &seen);
     form_->SaveItemClick();
     QCOMPARE(seen, QStringList{"Save...|Press OK to save all changes !"});
-    QVERIFY(QFile::exists(dir_->filePath("temp_picture.bmp")));
   }
 
   void revertReloadsTheLastSavedFile() {
@@ -266,7 +275,9 @@ class TestFileCommands : public QObject {
     WhenModalIs<TSaveVistelDialog>([tiff](TSaveVistelDialog* dialog) {
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
       QVERIFY(name);
-      name->setText(tiff);
+      // It opens on the picture's own file, selected in the list; the new name replaces it.
+      QCOMPARE(name->text(), QString("basn2c08.png"));
+      dialog->SetNameText(tiff);
       WhenModalIs<TfIOPreviews>([](TfIOPreviews* options) {
         QVERIFY(options->TiffCompressionCombo->isVisible());
         options->TiffCompressionCombo->setCurrentText("LZW");

@@ -1,17 +1,22 @@
 // What a new user meets first, driven through the real window: the changed flag and the question
 // before unsaved work goes, the save dialog's options window, hints, dialog placement, fitting
 // the picture into the window.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -20,12 +25,16 @@
 #include <vector>
 
 #include "app/Dialogs.h"
+#include "app/GeneralParams.h"
 #include "app/SDIAppForm.h"
 #include "app/ToolPanel.h"
+#include "app/Usersave1.h"
 #include "colour/AdjustPanel.h"
+#include "filters/Filter3x3Panel.h"
 #include "imageio/Iopreviews.h"
 #include "imageio/Vxopensavedlg.h"
 #include "paint/Brushform1.h"
+#include "selection/MoverPanel.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"
 #include "support/Modal.h"
@@ -104,9 +113,42 @@ class TestNewUser : public QObject {
         {"Revert", [this] { Answer(kSave), form_->RevertItemClick(); }, false},
         {"a stroke", [this] { Drag({10, 10}, {60, 40}); }, true},
         {"Open, discarding", [this, file] { Answer(kDiscard), form_->OpenFile(file); }, false},
+        // Back to the picture as opened, never saved since.
+        {"Apply on the opened picture", [this] { Click(Adjust().ImgApp); }, true},
+        {"Undo to the picture as opened", [this] { form_->UndoItemClick(); }, false},
+        {"Redo", [this] { form_->RedoItemClick(); }, true},
+        {"Undo by its key",
+         [this] { Reactivate(), QTest::keyClick(form_, Qt::Key_Z, Qt::ControlModifier); }, false},
+        {"a stroke", [this] { Drag({10, 10}, {60, 40}); }, true},
+        {"Undo of the stroke", [this] { form_->UndoItemClick(); }, false},
+        // A command that changes no pixel, then Undo: nothing to take back, nothing changed.
+        {"Apply that changes nothing",
+         [this] { Adjust().TrackRed->SetPosition(0), Click(Adjust().ImgApp); }, true},
+        {"Undo after it", [this] { form_->UndoItemClick(); }, false},
+        // Nor is there a question about it before another picture comes.
+        {"Apply that changes nothing, then Open",
+         [this, file] {
+           Click(Adjust().ImgApp);
+           QObject watching;  // its end ends the watch
+           bool asked = false;
+           std::function<void()> watch = [&] {
+             if (auto* box = qobject_cast<TWngForm*>(QApplication::activeModalWidget())) {
+               asked = true;
+               box->reject();
+               return;
+             }
+             QTimer::singleShot(0, &watching, watch);
+           };
+           QTimer::singleShot(0, &watching, watch);
+           QVERIFY(form_->OpenFile(file));
+           QVERIFY(!asked);
+         },
+         false},
     };
     QVERIFY(form_->ToolButton(ToolAdjust));
     test::ClickShown(form_->ToolButton(ToolAdjust));
+    // Apply and the brush change pixels: a command that changes none changes nothing.
+    Adjust().TrackRed->SetPosition(40);
     for (const Step& step : steps) {
       step.act();
       QVERIFY2(form_->Document().Modified() == step.changed, step.what);
@@ -140,7 +182,7 @@ class TestNewUser : public QObject {
       QStringList seen;
       Answer(kCancel, &seen);
       c.run();
-      QCOMPARE(seen, QStringList{"Save...|Save changes?"});
+      QCOMPARE(seen, QStringList{"Save...|Save changes to \"base.bmp\"?"});
       QVERIFY2(!c.wentOn() && form_->isVisible(), qPrintable(what));
       QVERIFY(form_->Document().Modified());
       QCOMPARE(WorkPixel(), RGBColor(1, 2, 3));
@@ -297,6 +339,118 @@ class TestNewUser : public QObject {
     QVERIFY(WorkPixel() != cleared);
   }
 
+  // The question before losing changes: Save stays its default answer after a Cancel, and it
+  // opens at the same place every time.
+  void theQuestionKeepsItsDefaultAndItsPlace() {
+    ChangedPicture();
+    QPoint first;
+    for (int showing = 0; showing < 3; ++showing) {
+      QPoint at;
+      bool saveIsDefault = false;
+      WhenModalIs<TWngForm>([&](TWngForm* box) {
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        at = box->geometry().topLeft();
+        saveIsDefault = box->WngOK->isDefault() && !box->WngNOK->isDefault();
+        // As a user would: the focus on Cancel, then a click on it.
+        box->WngNOK->setFocus();
+        QTest::mouseClick(box->WngNOK, Qt::LeftButton);
+      });
+      form_->close();
+      QVERIFY(form_->isVisible());
+      QVERIFY2(saveIsDefault, qPrintable(QString::number(showing)));
+      if (showing == 0)
+        first = at;
+      else
+        QCOMPARE(at, first);
+    }
+  }
+
+  // Save of a picture with no file of its own (new, or pasted over an opened one) asks for a
+  // name, in the folder last used, rather than writing a placeholder where the program runs;
+  // Save As of an opened picture opens at its file.
+  void saveWithoutAFileOfItsOwnAsksForAName() {
+    QVERIFY(QDir(dir_->path()).mkdir("photos"));
+    const QString photos = dir_->filePath("photos");
+    const QString photo = photos + "/photo.bmp";
+    Touch(photo);
+    struct Case {
+      const char* what;
+      std::function<void()> make;
+      void (TSDIAppForm::*command)();
+      QString folder, name;
+    };
+    const std::vector<Case> cases = {
+        {"New", [this] { AcceptNewImage(), form_->NewItemClick(); }, &TSDIAppForm::SaveItemClick,
+         dir_->path(), ""},
+        {"Paste new over an opened picture",
+         [this, photo] {
+           QVERIFY(form_->OpenFile(photo));
+           QImage pasted(4, 3, QImage::Format_RGB32);
+           pasted.fill(qRgb(1, 2, 3));
+           QGuiApplication::clipboard()->setImage(pasted);
+           test::ClickShown(form_->ToolButton(ToolImgCtrl));
+           Answer(kSave);  // "Paste as new image..."
+           Click(PanelAs<TMoverPanel>(*form_->ToolPanel(ToolImgCtrl)).MovPasteNew);
+           QCOMPARE(form_->Document().ImageWidth(), 4);
+           QVERIFY2(!form_->windowTitle().contains("photo.bmp"), qPrintable(form_->windowTitle()));
+         },
+         &TSDIAppForm::SaveItemClick, photos, ""},
+        {"Save As of an opened picture", [this, photo] { QVERIFY(form_->OpenFile(photo)); },
+         &TSDIAppForm::SavAsItemClick, photos, "photo.bmp"},
+    };
+    for (const Case& c : cases) {
+      if (form_->Document().HasDocument() && form_->Document().Modified()) Answer(kDiscard);
+      c.make();
+      const QByteArray photoBytes = FileBytes(photo);
+      QString folder, name;
+      WhenModalIs<TSaveVistelDialog>([&](TSaveVistelDialog* dialog) {
+        folder = dialog->directory().absolutePath();
+        name = dialog->NameText();
+        dialog->reject();
+      });
+      (form_->*c.command)();
+      QCOMPARE(folder, QDir(c.folder).absolutePath());
+      QCOMPARE(name, c.name);
+      QVERIFY2(!QFile::exists(dir_->filePath(TempPictureName)), c.what);
+      QCOMPARE(FileBytes(photo), photoBytes);
+    }
+  }
+
+  // A fresh set-up has no user-file folder: the first Save Filter makes it, the filter is listed
+  // and comes back when picked.
+  void theFirstUserFilterMakesItsFolder() {
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/userdef";
+    QCOMPARE(form_->GeneralParams->UserFilterDir, folder);
+    QDir(folder).removeRecursively();  // as on a new user's machine
+    auto& filters = PanelAs<TFilter3x3Panel>(*form_->ToolPanel(ToolFilterA));
+    Click(form_->ToolButton(ToolFilterA));
+    test::PickFromPopup(filters.Flt3Pred, form_->PMenu13, "Grease");
+    const QStringList grease = Coefficients(filters);
+    SaveFilter(filters, "Mine", "my grease");
+    QVERIFY(QFileInfo(folder + "/Mine.F33").isFile());
+    test::PickFromPopup(filters.Flt3Pred, form_->PMenu13, "Blur");
+    QVERIFY(Coefficients(filters) != grease);
+    test::PickFromPopup(filters.Flt3User, form_->PMenu15, QString("my grease").leftJustified(30));
+    QCOMPARE(Coefficients(filters), grease);
+  }
+
+  // A user file that cannot be written says why, naming the file.
+  void aUserFileThatCannotBeWrittenSaysWhy() {
+    const QString blocker = dir_->filePath("not-a-folder");
+    Touch(blocker);
+    form_->GeneralParams->UserFilterDir = blocker + "/userdef";
+    auto& filters = PanelAs<TFilter3x3Panel>(*form_->ToolPanel(ToolFilterA));
+    Click(form_->ToolButton(ToolFilterA));
+    QStringList seen;
+    Answer(kSave, &seen);
+    SaveFilter(filters, "Mine", "mine");
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.front().startsWith("Error...|Cannot write \"" + blocker + "/userdef/Mine.F33\""),
+             qPrintable(seen.front()));
+    QVERIFY2(seen.front().contains("Not a directory"), qPrintable(seen.front()));
+  }
+
   // A missing file says why in the system's words; a long message stays inside its box.
   void messagesSayWhyAndFitTheirBox() {
     QStringList seen;
@@ -326,6 +480,23 @@ class TestNewUser : public QObject {
   }
 
   TAdjustPanel& Adjust() { return PanelAs<TAdjustPanel>(*form_->ToolPanel(ToolAdjust)); }
+  static QStringList Coefficients(const TFilter3x3Panel& filters) {
+    QStringList texts;
+    for (const QLineEdit* f : filters.Fields) texts << f->text();
+    return texts;
+  }
+  void SaveFilter(TFilter3x3Panel& filters, const QString& name, const QString& description) {
+    WhenModalIs<TUserSave>([name, description](TUserSave* dialog) {
+      dialog->FileName->setEditText(name);
+      dialog->FilterName->setText(description);
+      test::Click(dialog->OKbtn);
+    });
+    Click(filters.Flt3Save);
+  }
+  static QByteArray FileBytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
   TColor WorkPixel() { return test::WorkPixel(*form_, 1, 1); }
   void Click(QWidget* w) { test::ClickShown(w); }
 

@@ -60,6 +60,26 @@ class TestSettingsForm : public QObject {
     QCOMPARE(next.Editor().Brush.BrushSize, 25);
   }
 
+  // The first window opens maximised; the next comes back where and as large as it was left.
+  void theWindowComesBackAsItWasLeft() {
+    const QRect left(60, 40, 900, 650);
+    {
+      TSDIAppForm form;
+      form.ShowAsLastLeft();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      QVERIFY(form.windowState() & Qt::WindowMaximized);
+      form.showNormal();
+      form.setGeometry(left);
+      QTRY_COMPARE(form.geometry(), left);
+      QVERIFY(form.close());
+    }
+    TSDIAppForm next;
+    next.ShowAsLastLeft();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    QVERIFY(!(next.windowState() & Qt::WindowMaximized));
+    QTRY_COMPARE(next.geometry(), left);
+  }
+
   void anyOtherGifVersionShowsAsGif87aInPreferences() {
     QSettings(QSettings::IniFormat, QSettings::UserScope, "Korvane_24", "Korvane_24")
         .setValue("File_Formats/GIF_Version", "GIF88x");

@@ -152,6 +152,7 @@ TEST(Settings, TheTableHoldsEveryKeyInTheOrderOfReading) {
                                        "View/Scroll",
                                        "View/HRuler",
                                        "View/VRuler",
+                                       "View/WindowGeometry",
                                        "Font/Name",
                                        "Font/Size",
                                        "Font/Bold",

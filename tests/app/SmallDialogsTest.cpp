@@ -235,6 +235,35 @@ class SmallDialogsTest : public QObject {
     QCOMPARE(tools_->FileBox33->FileNames(), (QStringList{"a.F33", "b.f33", "c.F33"}));
   }
 
+  // Files kept where user files used to live are listed after the folder's own, unless the
+  // folder has one of the same name; their items name them by path, and read from there.
+  void filesKeptElsewhereAreListedToo() {
+    const QString old = temp_.path() + "/beside the program";
+    QVERIFY(QDir().mkpath(old));
+    PutUserFile(dir_ + "/b.F33", "own b", 240, 1);
+    PutUserFile(old + "/a.F33", "old a", 240, 2);
+    PutUserFile(old + "/b.F33", "old b", 240, 3);
+    PutUserFile(old + "/c.lut", "old tone", 1024, 4);
+    QStringList lutNames;
+    RebuildUserLists(*tools_, dir_,
+                     {menu15_, menu16_, {}, {},
+                      [&](const QStringList& list, const QStringList& names) {
+                        lutList_ = list;
+                        lutNames = names;
+                      }},
+                     {old});
+    QStringList captions, entries;
+    for (const QAction* item : menu15_->actions()) {
+      captions << item->text().trimmed();
+      entries << item->data().toString();
+    }
+    QCOMPARE(captions, (QStringList{"own b", "old a"}));
+    QCOMPARE(entries, (QStringList{"b.F33", old + "/a.F33"}));
+    QCOMPARE(lutList_, QStringList{QString("old tone").leftJustified(30)});
+    QCOMPARE(lutNames, QStringList{old + "/c.lut"});
+    QDir(old).removeRecursively();
+  }
+
   void emptyDirectoryEmptiesEverything() {
     PutUserFile(dir_ + "/a.F33", "gone soon", 240, 0);
     Rebuild();

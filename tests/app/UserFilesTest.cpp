@@ -166,6 +166,42 @@ TEST_F(UserFiles, MissingDirectoryFailsQuietly) {
   EXPECT_TRUE(ListUserFiles((root_ / "none").string(), ".lut").empty());
 }
 
+// A write that cannot be done says why, naming the file; a refused name says what is wrong.
+TEST_F(UserFiles, AFailedWriteSaysWhy) {
+  PutFile(root_ / "plain", Bytes(3, 0));
+  struct Case {
+    std::string dir, name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {(root_ / "none").string(), "a",
+       "Cannot write \"" + (root_ / "none" / "a.F33").string() + "\": No such file or directory."},
+      {(root_ / "plain").string(), "a",
+       "Cannot write \"" + (root_ / "plain" / "a.F33").string() + "\": Not a directory."},
+      {Dir(), "../up",
+       "\"../up\" cannot be a file name here: give one without \"/\", \"\\\" or \"..\"."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TStatus status = WriteUserFile(c.dir, c.name, "d", ".F33", Pattern(kFilterRecordSize, 0));
+    EXPECT_FALSE(status);
+    EXPECT_EQ(status.message(), c.reason);
+  }
+}
+
+// Files listed from another folder carry their path, and are read there.
+TEST_F(UserFiles, AnEntryWithItsPathIsReadWhereItNames) {
+  const fs::path other = root_ / "beside the program";
+  fs::create_directory(other);
+  const Bytes payload = Pattern(kFilterRecordSize, 5);
+  ASSERT_TRUE(WriteUserFile(other.string(), "Old", "kept there", ".F33", payload));
+  Bytes read;
+  EXPECT_EQ(ReadUserFile(Dir(), (other / "Old.F33").string(), ".F33", true, &read),
+            "kept there" + std::string(20, ' '));
+  EXPECT_EQ(read, payload);
+  EXPECT_EQ(ReadUserFile(Dir(), "Old.F33", ".F33", false, nullptr), "?");
+}
+
 TEST_F(UserFiles, ListingMatchesTheExtensionInAnyCaseSortedByName) {
   for (const char* name : {"b.F33", "a.f33", "C.F33", "d.F77", "e.lut", "f.F33.bak", "g.F3"})
     PutFile(dir_ / name, Bytes(270, 0));

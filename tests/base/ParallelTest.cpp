@@ -82,6 +82,24 @@ TEST_P(Threads, AStopKeepsAContiguousBlockFromTheFirstRow) {
   }
 }
 
+// Work that draws no random numbers may ask for taller bands: each starts at a multiple of the
+// height asked for.
+TEST_P(Threads, ForEachBandTakesTheBandHeightAskedFor) {
+  std::vector<std::atomic<int>> seen(1000);
+  std::atomic<bool> aligned{true};
+  StopAtRow never(1 << 30);
+  EXPECT_EQ(ForEachBand(
+                1000, never,
+                [&](int from, int to) {
+                  if (from % 300 != 0 || (to - from != 300 && to != 1000)) aligned = false;
+                  for (int r = from; r < to; ++r) seen[static_cast<std::size_t>(r)].fetch_add(1);
+                },
+                300),
+            1000);
+  EXPECT_TRUE(aligned);
+  for (const auto& s : seen) ASSERT_EQ(s, 1);
+}
+
 TEST_P(Threads, AnExceptionInABandReachesTheCaller) {
   StopAtRow never(1 << 30);
   EXPECT_THROW(ForEachBand(3000, never,

@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstdlib>
+
 #include "app/SDIAppForm.h"
 #include "colour/ColortwisterPanel.h"
 #include "colour/Grayscaleform1.h"
@@ -69,7 +71,11 @@ class TwistGrayPanelTest : public QObject {
     MakeDocument(*form_, 40, 30);
     ClickShown(form_->ToolButton(ToolImgCtrl));
     auto& mover = PanelAs<TMoverPanel>(*form_->ToolPanel(ToolImgCtrl));
-    korvane::test::WhenModalIs<TGrayScaleForm>([](TGrayScaleForm* d) {
+    // The dialog opens beside the panel, level with its button.
+    const int buttonTop = mover.MovGray->mapToGlobal(QPoint(0, 0)).y();
+    int dialogTop = 0;
+    korvane::test::WhenModalIs<TGrayScaleForm>([&dialogTop](TGrayScaleForm* d) {
+      dialogTop = d->frameGeometry().top();
       d->TrackGray->SetPosition(80);
       QCOMPARE(d->LabGray->text(), QString("80%"));
       korvane::test::Click(d->SpeedButton1);
@@ -78,6 +84,8 @@ class TwistGrayPanelTest : public QObject {
       korvane::test::Click(d->Gray_OK);
     });
     ClickShown(mover.MovGray);
+    QVERIFY2(std::abs(dialogTop - buttonTop) <= 2,
+             qPrintable(QString("%1 %2").arg(dialogTop).arg(buttonTop)));
     // (20 + 10 + 77) x 0.33 = 35.31
     QCOMPARE(WorkPixel(*form_, 20, 10), RGBColor(35, 35, 35));
     QVERIFY(WorkEqualsClean(*form_));

@@ -158,15 +158,7 @@ class Filter3x3PanelTest : public QObject {
   }
 
   void Pick(QToolButton* button, QMenu* menu, const QString& caption) {
-    ClickShown(button);
-    QTRY_VERIFY(menu->isVisible());
-    QAction* item = nullptr;
-    for (QAction* a : menu->actions())
-      if (a->text() == caption) item = a;
-    QVERIFY2(item, qPrintable(caption));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    QTRY_VERIFY(!menu->isVisible());
-    QVERIFY(item->isChecked());
+    test::PickFromPopup(button, menu, caption);
   }
 
   void SaveAs(const QString& name, const QString& description) {

@@ -66,6 +66,19 @@ class LibraryPanelsTest : public QObject {
     QCOMPARE(WorkPixel(*form_, 20, 15), RGBColor(20, 15, 77));
   }
 
+  // Every filter's caption fits its button, whatever the desktop's font; so does a five-digit
+  // position in the status bar.
+  void captionsFitTheirPlaces() {
+    ClickShown(form_->ToolButton(ToolFilterB));
+    QTRY_COMPARE(int(ipl_->Filters().size()), kIplFilterCount);
+    for (QToolButton* b : ipl_->Filters())
+      QVERIFY2(b->sizeHint().width() <= b->width(),
+               qPrintable(b->text() + QString(" %1").arg(b->sizeHint().width())));
+    QLabel* position = form_->StatusPanels[1];
+    const QString farthest = " X = -12345 Y = -12345";
+    QVERIFY(position->fontMetrics().horizontalAdvance(farthest) <= position->contentsRect().width());
+  }
+
   // Changing the columns limits the anchor and puts it in the middle; Median removes a speck.
   void libraryPanelSizesAndMedian() {
     MakeDocument(*form_, 30, 20);
@@ -98,15 +111,7 @@ class LibraryPanelsTest : public QObject {
   }
 
   void Pick(QToolButton* button, QMenu* menu, const QString& caption) {
-    ClickShown(button);
-    QTRY_VERIFY(menu->isVisible());
-    QAction* item = nullptr;
-    for (QAction* a : menu->actions())
-      if (a->text() == caption) item = a;
-    QVERIFY2(item, qPrintable(caption));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    QTRY_VERIFY(!menu->isVisible());
-    QVERIFY(item->isChecked());
+    test::PickFromPopup(button, menu, caption);
   }
 
   TSDIAppForm* form_ = nullptr;

@@ -2,6 +2,7 @@
 // whole-image driver they share (bands, Escape, the commit rule) and their brush form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -12,6 +13,7 @@
 #include "app/Document.h"
 #include "app/EditorState.h"
 #include "app/UserFiles.h"
+#include "base/Parallel.h"
 #include "filters/Convolve7x7.h"
 #include "filters/Iplfilters.h"
 #include "filters/LibraryTool.h"
@@ -242,6 +244,90 @@ TEST_F(Picture, BandsAndEscape) {
   EXPECT_EQ(0, std::memcmp(doc.WorkPixels(), doc.CleanPixels(), whole.size()));
   ASSERT_TRUE(doc.Undo());
   EXPECT_TRUE(Unchanged());
+}
+
+// Bands of a wide photo are a few dozen rows, cut by the width alone: any thread count gives the
+// same bytes, which are what one call over the whole picture gives, and Escape is looked at
+// between them.
+TEST_F(Picture, ManyBandsGiveTheSameBytesOnAnyThreadCount) {
+  constexpr int kWidth = 1500, kHeight = 600;
+  std::mt19937 rng(11);
+  std::vector<std::uint8_t> noise(kWidth * kHeight);
+  for (auto& v : noise) v = static_cast<std::uint8_t>(rng());
+  const auto value = [&](int x, int row) {
+    return noise[static_cast<std::size_t>(row * kWidth + x)];
+  };
+  const TIplFilterParams median{.Code = 13, .Columns = 15, .Rows = 15, .AnchorX = 7, .AnchorY = 7};
+  Make(kWidth, kHeight, value);
+  iplMedianFilter(doc.WorkImage(), doc.CleanImage(), 15, 15, 7, 7);
+  const std::vector<std::uint8_t> once(doc.CleanPixels(),
+                                       doc.CleanPixels() + doc.CleanBitmap().ByteSize());
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    SetThreadCount(threads);
+    Make(kWidth, kHeight, value);
+    test::StopAt never(kHeight, false);
+    EXPECT_EQ(
+        ApplyLibraryOperation(doc, editor, never,
+                              [median](IplImage* s, IplImage* d) { IplFilter(median, s, d); }, {}),
+        TApplyOutcome::Completed);
+    if (threads == 1) {
+      EXPECT_GE(never.Reports, 4);  // a look after each band, and the end
+    }
+    EXPECT_EQ(0, std::memcmp(doc.CleanPixels(), once.data(), once.size()));
+  }
+  SetThreadCount(0);
+}
+
+// Repeated morphology reads its own results: a stop while it runs keeps none of it.
+TEST_F(Picture, AStopInARepeatedOperationKeepsNothing) {
+  std::mt19937 rng(12);
+  std::vector<std::uint8_t> noise(64 * 300);
+  for (auto& v : noise) v = static_cast<std::uint8_t>(rng());
+  Make(64, 300, [&](int x, int row) { return noise[static_cast<std::size_t>(row * 64 + x)]; });
+  const bool wasModified = doc.Modified();
+  test::StopAt stop(0);
+  const TIplFilterParams erode{.Code = 16, .Iterations = 3};
+  ASSERT_FALSE(IplFilterBanded(erode));
+  EXPECT_EQ(ApplyLibraryOperation(doc, editor, stop,
+                                  [erode](IplImage* s, IplImage* d) { IplFilter(erode, s, d); },
+                                  {.Banded = false}),
+            TApplyOutcome::Stopped);
+  EXPECT_GT(stop.Reports, 0);
+  EXPECT_TRUE(Unchanged());
+  EXPECT_EQ(doc.Modified(), wasModified);
+}
+
+// With transparency and colour limits the result is mixed in: after a stop only the rows kept
+// are, the others stay exactly as they were.
+TEST_F(Picture, AStopMixesOnlyTheRowsKept) {
+  Make(64, 700, [](int x, int row) { return (x * 7 + row * 3) % 256; });
+  editor.WriteBack.Transparency = TransparencyScale / 2;
+  SetColorRecord(editor.HighColor, RGBColor(200, 200, 200));
+  TFilterRecord gauss;
+  LoadPredefined7x7(gauss, 6);
+  test::StopAt stop(10);
+  ASSERT_EQ(Apply7x7(gauss, stop), TApplyOutcome::Stopped);
+  const std::ptrdiff_t stride = doc.RowStride();
+  const auto asItWas = [&](int row) {
+    return std::memcmp(doc.CleanPixels() + row * stride, original.data() + row * stride, 3 * 64) ==
+           0;
+  };
+  int kept = 0;
+  while (kept < 700 && !asItWas(kept)) ++kept;
+  ASSERT_GT(kept, 10);
+  ASSERT_LT(kept, 700);
+  int brightest = 0;
+  for (int row = 0; row < 700; ++row) {
+    ASSERT_EQ(asItWas(row), row >= kept) << row;
+    for (int x = 0; x < 64; ++x) {
+      if (row < kept) {
+        ASSERT_LE(At(x, row), 200) << x << "," << row;
+      }
+      brightest = std::max(brightest, At(x, row));
+    }
+  }
+  EXPECT_GT(brightest, 200);  // beyond the rows kept, untouched by the limits
 }
 
 // A region the layer refuses (here a code that is not the layer's) leaves the picture as it was.

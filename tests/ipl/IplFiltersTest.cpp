@@ -750,6 +750,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MedianCase{25, 17, 4, IPL_ORIGIN_BL, 4, 2, 1, 0, 3, 3, 12, 9},
                       MedianCase{25, 17, 1, IPL_ORIGIN_TL, 1, 6, 0, 5, 0, 0, 0, 0},
                       MedianCase{80, 80, 3, IPL_ORIGIN_BL, 5, 5, 2, 2, 2, 1, 70, 70, true},
-                      MedianCase{30, 20, 1, IPL_ORIGIN_BL, 4, 3, 2, 1, 0, 0, 25, 15, true}));
+                      MedianCase{30, 20, 1, IPL_ORIGIN_BL, 4, 3, 2, 1, 0, 0, 25, 15, true},
+                      // Fast-path regions that read the image's rows beyond them: all the window
+                      // needs, or only some of it, on either side.
+                      MedianCase{120, 200, 3, IPL_ORIGIN_BL, 15, 15, 7, 7, 10, 40, 100, 100},
+                      MedianCase{120, 100, 3, IPL_ORIGIN_BL, 15, 15, 7, 7, 5, 3, 100, 94},
+                      MedianCase{120, 100, 3, IPL_ORIGIN_TL, 15, 15, 7, 7, 5, 3, 100, 94}));
 
 }  // namespace

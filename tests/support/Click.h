@@ -4,8 +4,10 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QSpinBox>
+#include <QMenu>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QtTest>
 
 namespace korvane::test {
@@ -22,6 +24,19 @@ inline void ClickShown(QWidget* widget) {
   QVERIFY(widget);
   QVERIFY(widget->isVisible());
   Click(widget);
+}
+
+// Opens a popup by its button and clicks the item of that caption, which ends checked.
+inline void PickFromPopup(QToolButton* button, QMenu* menu, const QString& caption) {
+  ClickShown(button);
+  QTRY_VERIFY(menu->isVisible());
+  QAction* item = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == caption) item = a;
+  QVERIFY2(item, qPrintable(caption));
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  QTRY_VERIFY(!menu->isVisible());
+  QVERIFY(item->isChecked());
 }
 
 // Replaces the text of an up-down's edit field by typing, as a user would.

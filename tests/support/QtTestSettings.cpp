@@ -1,5 +1,6 @@
-// Qt tests keep the editor's settings in a folder of their own process, never the user's: each
-// test program starts from no settings, and tests running side by side do not share a file.
+// Qt tests keep the editor's settings and user files in folders of their own process, never the
+// user's: each test program starts from no settings and no user files, and tests running side by
+// side do not share them.
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
@@ -7,12 +8,20 @@
 
 namespace {
 
+// The application's data folder (the user files), below the test location, for this process.
+void RemoveTestData() {
+  QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+}
+
 void UseTestSettings() {
   QStandardPaths::setTestModeEnabled(true);
-  const QString folder = QDir::tempPath() + QString("/korvane-test-settings-%1")
-                                               .arg(QCoreApplication::applicationPid());
+  const QString pid = QString::number(QCoreApplication::applicationPid());
+  const QString folder = QDir::tempPath() + "/korvane-test-settings-" + pid;
   QDir(folder).removeRecursively();
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+  QCoreApplication::setApplicationName(QCoreApplication::applicationName() + "-" + pid);
+  RemoveTestData();
+  qAddPostRoutine(RemoveTestData);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class TestViewCommands : public QObject {
  private slots:
   void init() {
     form_ = new TSDIAppForm;
+    form_->resize(900, 700);  // the picture below fits the view: it opens at 1:1
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_));
     form_->NewImage->UDWidth->setValue(400);
@@ -178,11 +179,56 @@ class TestViewCommands : public QObject {
     }
   }
 
+  // A picture that fits the view opens at 1:1; a larger one at the largest zoom that shows it
+  // whole, not its top-left corner.
+  void aPictureLargerThanTheViewOpensWhole_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("fits") << 300 << 200;
+    QTest::newRow("wide") << 4480 << 2800;
+    QTest::newRow("tall") << 500 << 6000;
+  }
+  void aPictureLargerThanTheViewOpensWhole() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    form_->NewImage->UDWidth->setValue(width);
+    form_->NewImage->UDHeight->setValue(height);
+    QVERIFY(form_->LoadOrCreate(TempPictureName, true));
+    const TViewGeometry& g = form_->Paint1->Geometry();
+    const bool fits = width <= g.ClientWidth && height <= g.ClientHeight;
+    QCOMPARE(form_->Paint1->Zoom() == 100, fits);
+    QVERIFY(g.ZoomedWidth() <= g.ClientWidth && g.ZoomedHeight() <= g.ClientHeight);
+    QCOMPARE(g.ViewX, 0);
+    QCOMPARE(g.ViewY, 0);
+    QCOMPARE(form_->StatusPanels[6]->text(), QString("%1 %").arg(g.Zoom));
+    if (!fits) {
+      // The largest such zoom: one more percent runs over.
+      form_->Paint1->SetZoom(g.Zoom + 1);
+      QVERIFY(g.ZoomedWidth() > g.ClientWidth || g.ZoomedHeight() > g.ClientHeight);
+    }
+  }
+
+  // With no picture the view says how to get one.
+  void theEmptyViewSaysHowToGetAPicture() {
+    TSDIAppForm fresh;
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QVERIFY(fresh.Paint1->EmptyText().contains("File \u203A Open"));
+    QVERIFY(fresh.Paint1->EmptyText().contains("drop"));
+    const QImage shown = fresh.Paint1->viewport()->grab().toImage();
+    const QColor background = fresh.Paint1->Background();
+    int written = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) written += shown.pixelColor(x, y) != background;
+    QVERIFY(written > 0);
+  }
+
   void ctrlWheelZoomsAroundTheCursor() {
     // Large enough that the view can scroll to keep the point whatever the client's size.
     form_->NewImage->UDWidth->setValue(1600);
     form_->NewImage->UDHeight->setValue(1200);
     QVERIFY(form_->LoadOrCreate(TempPictureName, true));
+    form_->ImgCtrlResetClick();  // it opened whole; from 1:1 here
     QWidget* vp = form_->Paint1->viewport();
     const QPoint at(123, 77);
     int bx = 0, by = 0;
