@@ -4,11 +4,12 @@
 # wide-gamut profile (which ImageMagick converts to sRGB), the open dialog's camera lines, and
 # `exiv2 -pa` of a file the editor saved. Screenshots go to docs/screenshots/photo-*.png (or the
 # folder given).
-# Needs: xvfb openbox xdotool imagemagick exiv2 (installed when missing).
+# Needs: xvfb openbox xdotool imagemagick exiv2 mate-backgrounds python3-skimage (installed when
+# missing).
 # Environment: DISPLAY_NUMBER (default 74), KORVANE_BUILD (default build/release).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-KORVANE_PACKAGES+=(xvfb openbox xdotool imagemagick exiv2)
+KORVANE_PACKAGES+=(xvfb openbox xdotool imagemagick exiv2 mate-backgrounds python3-skimage)
 korvane_install_packages
 out="${1:-$KORVANE_ROOT/docs/screenshots}"
 mkdir -p "$out"
@@ -37,12 +38,11 @@ wm=$!
 sleep 1
 cd "$scratch"
 
-# A portrait photo as a camera held on its side stores it: the picture turned a quarter
-# anticlockwise, with orientation 6 and the camera's data.
-"$magick" -size 480x640 gradient:'#5a8fd0'-'#f0e0b0' -fill '#2a6030' -draw "rectangle 0,460 480,640" \
-  -fill '#c03020' -draw "circle 240,300 240,380" -fill black -pointsize 56 -gravity north \
-  -annotate +0+40 'UP' -stroke black -strokewidth 12 -draw "line 240,120 240,220" \
-  -draw "line 240,120 200,170" -draw "line 240,120 280,170" upright.png
+# A portrait photo as a camera held on its side stores it: a real photograph (mate-backgrounds'
+# LadyBird.jpg, cut to portrait) turned a quarter anticlockwise, with orientation 6 and the
+# camera's data.
+"$magick" /usr/share/backgrounds/mate/nature/LadyBird.jpg -gravity center -crop 1000x1600+180+0 \
+  +repage -resize 480x768 upright.png
 "$magick" upright.png -rotate -90 -quality 92 portrait.jpg
 exiv2 -M"set Exif.Image.Orientation 6" -M"set Exif.Image.Make Korvane" \
   -M"set Exif.Image.Model Korvane Test Camera" -M"set Exif.Photo.DateTimeOriginal 2024:05:17 09:41:07" \
@@ -51,14 +51,10 @@ exiv2 -M"set Exif.Image.Orientation 6" -M"set Exif.Image.Make Korvane" \
   -M"set Exif.GPSInfo.GPSLatitude 48/1 51/1 3024/100" -M"set Exif.GPSInfo.GPSLongitudeRef E" \
   -M"set Exif.GPSInfo.GPSLongitude 2/1 17/1 4020/100" portrait.jpg
 
-# Saturated patches whose numbers mean Adobe RGB colours: the profile is the fuzz corpus's,
-# assigned by ImageMagick (-profile on a picture without one assigns it, on one with a profile
-# converts).
-"$magick" -size 480x320 xc:white -fill 'rgb(200,90,60)' -draw "rectangle 0,0 159,159" \
-  -fill 'rgb(60,170,90)' -draw "rectangle 160,0 319,159" -fill 'rgb(70,90,180)' \
-  -draw "rectangle 320,0 479,159" -fill 'rgb(220,200,80)' -draw "rectangle 0,160 159,319" \
-  -fill 'rgb(80,190,200)' -draw "rectangle 160,160 319,319" -fill 'rgb(190,90,170)' \
-  -draw "rectangle 320,160 479,319" -strip numbers.png
+# A real photograph (python3-skimage's coffee.png) whose numbers are taken as wide-gamut colours:
+# the profile is the fuzz corpus's, assigned by ImageMagick (-profile on a picture without one
+# assigns it, on one with a profile converts).
+"$magick" /usr/lib/python3/dist-packages/skimage/data/coffee.png -strip numbers.png
 "$magick" numbers.png -profile "$KORVANE_ROOT/tests/fuzz/corpus/profile/wide-gamut.icc" wide.png
 "$magick" wide.png -profile /usr/share/color/icc/ghostscript/srgb.icc wide-srgb-by-imagemagick.png
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imageio/Stdquant.h"
+#include "imageio/Stream.h"
 #include "imageio/Vistelio.h"
 
 namespace korvane {
@@ -107,6 +108,41 @@ bool Report(TProgressRec& progress, int percent) {
   progress.Advance(percent - progress.val);
   return !progress.Aborted();
 }
+
+// The LZW coder is a pluggable hook that knows nothing of progress, and on a photo it is most of
+// the save: what it writes is counted, reported between `from` and `to` percent against the
+// indices' size, and a stop ends it at its next write.
+class TReportingStream final : public TStream {
+ public:
+  struct Stopped {};
+
+  TReportingStream(TStream& out, TProgressRec& progress, std::int64_t expected, int from, int to)
+      : out_(out), progress_(progress), expected_(std::max<std::int64_t>(expected, 1)),
+        from_(from), to_(to) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override { return out_.Read(buffer, count); }
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    const std::size_t written = out_.Write(buffer, count);
+    written_ += static_cast<std::int64_t>(written);
+    const std::int64_t part = std::min(written_, expected_) * (to_ - from_) / expected_;
+    if (!Report(progress_, from_ + static_cast<int>(part))) throw Stopped{};
+    return written;
+  }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    return out_.Seek(offset, origin);
+  }
+  std::int64_t Size() override { return out_.Size(); }
+  std::string FailureMessage(const char* operation) const override {
+    return out_.FailureMessage(operation);
+  }
+
+ private:
+  TStream& out_;
+  TProgressRec& progress_;
+  std::int64_t expected_;
+  std::int64_t written_ = 0;
+  int from_, to_;
+};
 
 // Indices to bitmap rows, rows from the top. Indices beyond the colour table are refused.
 TDib MakeBitmap(const std::uint8_t* indices, int width, int height,
@@ -338,6 +374,8 @@ void WriteGifStream(TStream& stream, const TDib& bitmap, TIOParamsVals& params,
     const TVxQuantizer quantizer(*source, palette.data(), static_cast<int>(palette.size()));
     used = quantizer.PaletteCount();
     for (int y = 0; y < height; ++y) {
+      if (y % 64 == 0 && !Report(progress, 1 + static_cast<int>(std::int64_t{29} * y / height)))
+        return;
       const std::uint8_t* px = source->ScanLine(y);
       std::uint8_t* out = indices.data() + static_cast<std::size_t>(y) * rowBytes;
       for (int x = 0; x < width; ++x, px += 3)
@@ -372,8 +410,14 @@ void WriteGifStream(TStream& stream, const TDib& bitmap, TIOParamsVals& params,
   head.push_back(params.GIF_Interlaced ? 0x40 : 0);
   stream.WriteBuffer(head.data(), head.size());
 
-  encode(stream, height, width, bits, indices.data(), params.GIF_Interlaced);
-  if (!Report(progress, 70)) return;
+  TReportingStream reporting(stream, progress,
+                             static_cast<std::int64_t>(rowBytes) * height * bits / 8, 30, 90);
+  try {
+    encode(reporting, height, width, bits, indices.data(), params.GIF_Interlaced);
+  } catch (const TReportingStream::Stopped&) {
+    return;
+  }
+  if (!Report(progress, 90)) return;
   stream.WriteU8(0x3B);
   Report(progress, 100);
 }

@@ -745,6 +745,42 @@ TEST(GifCodec, AbortedReadLeavesTheBitmap) {
   }
 }
 
+// The coder is most of a photo's save: it reports as it writes, and a stop ends it there, the
+// file left without its trailer.
+TEST(GifCodec, AWriteReportsWhileItCodesAndStopsThere) {
+  TIOParamsVals params = Coders();
+  TDib noise;
+  ASSERT_TRUE(noise.SetSize(640, 480));
+  std::mt19937 rng(7);
+  for (int y = 0; y < noise.Height(); ++y)
+    for (int x = 0; x < noise.Width() * 3; ++x)
+      noise.ScanLine(y)[x] = static_cast<std::uint8_t>(rng());
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop);
+    bool aborting = false;
+    std::vector<int> coding;
+    const TProgressEvent handler = [&](void*, int percent) {
+      if (percent > 30 && percent < 90) coding.push_back(percent);
+      if (stop && !coding.empty()) aborting = true;
+    };
+    TProgressRec progress;
+    progress.fOnProgress = &handler;
+    progress.Aborting = &aborting;
+    TMemoryStream out;
+    WriteGifStream(out, noise, params, progress);
+    const Bytes written = out.Bytes();
+    ASSERT_FALSE(written.empty());
+    if (stop) {
+      EXPECT_EQ(coding.size(), 1u);
+      EXPECT_NE(written.back(), 0x3B);
+    } else {
+      EXPECT_GE(coding.size(), 4u);
+      EXPECT_TRUE(std::is_sorted(coding.begin(), coding.end()));
+      EXPECT_EQ(written.back(), 0x3B);
+    }
+  }
+}
+
 TEST(GifCodec, ThroughTheComponent) {
   test::TempDir dir;
   TDib picture = GridPicture(31, 9, 40);

@@ -147,6 +147,7 @@ class FastStrokeTest : public QObject {
     form_->NewImage->UDWidth->setValue(w);
     form_->NewImage->UDHeight->setValue(h);
     QVERIFY(form_->LoadOrCreate(TempPictureName, true));
+    form_->ImgCtrlResetClick();  // a large picture opens fitted; the path is drawn at 1:1
     for (TDib* b : {&form_->Document().WorkBitmap(), &form_->Document().CleanBitmap()})
       FillBitmap(*b, kBlack);
     form_->RefreshView();
