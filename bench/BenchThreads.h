@@ -1,5 +1,7 @@
-// How many threads the banded operations use while one benchmark runs.
+// How many threads the banded operations use while one benchmark runs, and the thread's clock.
 #pragma once
+
+#include <time.h>
 
 #include <cstdint>
 
@@ -18,5 +20,12 @@ struct Threads {
 struct OneThread : Threads {
   OneThread() : Threads(1) {}
 };
+
+// The calling thread's CPU time: what a loaded machine does not stretch.
+inline double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 }  // namespace korvane::bench

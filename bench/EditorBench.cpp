@@ -120,16 +120,40 @@ void BM_CoreOpenPng(benchmark::State& state) {
 // reporting to the window (a clock reading per band; every 50 ms the status text, the pending
 // events and the key) against the same Apply with no progress at all. CPU time: the work and the
 // looks are all on the calling thread, and a loaded machine does not stretch it.
+// The time inside the reporter is counted too ("looks_ms" against "total_ms", both on the
+// thread's clock): the run-to-run spread of a 3 s filter is larger than the 1 % asked of it.
+class TTimedProgress final : public IProgress {
+ public:
+  explicit TTimedProgress(IProgress& inner) : inner_(inner) {}
+  bool ReportProgress(int row, int rows) override {
+    const double from = bench::ThreadCpuMs();
+    const bool stop = inner_.ReportProgress(row, rows);
+    spent_ += bench::ThreadCpuMs() - from;
+    return stop;
+  }
+  double Spent() const { return spent_; }
+
+ private:
+  IProgress& inner_;
+  double spent_ = 0;
+};
+
 void MedianApply(benchmark::State& state, bool polled) {
   TSDIAppForm& form = Editor();
   bench::OneThread one;
   const TIplFilterParams median{.Code = 13, .Columns = 15, .Rows = 15, .AnchorX = 7, .AnchorY = 7};
   TNoProgress quiet;
-  IProgress& progress = polled ? form.Progress() : static_cast<IProgress&>(quiet);
-  for (auto _ : state)
-    if (ApplyIplFilter(form.Document(), form.Editor(), median, progress) !=
-        TApplyOutcome::Completed)
+  TTimedProgress timed(polled ? form.Progress() : static_cast<IProgress&>(quiet));
+  double total = 0;
+  for (auto _ : state) {
+    const double from = bench::ThreadCpuMs();
+    if (ApplyIplFilter(form.Document(), form.Editor(), median, timed) != TApplyOutcome::Completed)
       std::abort();
+    total += bench::ThreadCpuMs() - from;
+  }
+  state.counters["looks_ms"] = timed.Spent();
+  state.counters["total_ms"] = total;
+  state.counters["ratio"] = total > 0 ? timed.Spent() / total : 0;
 }
 void BM_EditorMedianApplyLooking(benchmark::State& state) { MedianApply(state, true); }
 void BM_CoreMedianApplyQuiet(benchmark::State& state) { MedianApply(state, false); }

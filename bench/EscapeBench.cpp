@@ -4,11 +4,9 @@
 // the key only when it reports progress: the figure is the longest stretch of work between two
 // reports (from the start to the first, and from the last to the end too), in the calling
 // thread's CPU time, which a loaded machine does not stretch. The reference is the whole
-// operation's time; the bound for the stretch is 150 ms, which with the status bar's 50 ms
+// operation's time; the bound for the stretch is 150 ms, which with the 50 ms
 // between looks keeps a tap of Escape seen within 0.2 s.
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,11 +26,7 @@ namespace {
 
 using namespace korvane;
 
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
+using bench::ThreadCpuMs;
 
 // Notes the longest stretch between two reports; never stops.
 class TGaps final : public IProgress {

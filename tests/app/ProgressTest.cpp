@@ -50,19 +50,22 @@ TEST(Progress, ShowsPercentAndSecondsThenPutsTheTextBack) {
   EXPECT_EQ(host.status, "Drawing ...");
 }
 
-// Reports come once per row; the text and the Escape check at most once an interval, and the
-// first and the last always.
-TEST(Progress, ShowsAtMostOnceAnInterval) {
+// Reports come once per row; the Escape check at most once an interval, the text only at some
+// of those looks, and the first and the last always.
+TEST(Progress, LooksAtMostOnceAnIntervalAndShowsLessOften) {
   FakeHost host;
   host.step = 1;  // a millisecond a row
   TProgressReporter progress(host);
   const int rows = 3000;
   for (int row = 0; row < rows; ++row) ASSERT_FALSE(progress.ReportProgress(row, rows));
   const std::size_t shows = host.shown.size();
-  EXPECT_LE(shows, static_cast<std::size_t>(rows / TProgressReporter::kShowIntervalMs + 2));
-  EXPECT_GE(shows, static_cast<std::size_t>(rows / TProgressReporter::kShowIntervalMs - 2));
   EXPECT_EQ(host.shown.front(), "Working ... 0 %    0 sec");
-  EXPECT_EQ(host.polls, static_cast<int>(shows));  // Escape polled when shown only
+  const int polls = host.polls;
+  EXPECT_LE(polls, rows / TProgressReporter::kShowIntervalMs + 2);
+  EXPECT_GE(polls, rows / TProgressReporter::kShowIntervalMs - 2);
+  // Still several times a second, never at every look.
+  EXPECT_GE(shows, static_cast<std::size_t>(rows / 250));
+  EXPECT_LE(shows, static_cast<std::size_t>(polls / 2));
   EXPECT_FALSE(progress.ReportProgress(rows, rows));
   EXPECT_EQ(host.status, "Drawing ...");
   // The next operation starts afresh, however far its first row is.
