@@ -32,7 +32,11 @@ namespace {
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
 constexpr std::int64_t kLossyPixelsPerByte = 2048;
 constexpr std::int64_t kLosslessPixelsPerByte = 1024;
-constexpr std::size_t kSlice = 64 * 1024;
+// The data is given to the decoder a slice at a time, so that a long decode reports progress.
+// Every resumption costs: in 64 KB slices a 12-megapixel file decoded a fifth (lossy) to a
+// quarter (lossless) slower than in one call; in 256 KB slices as fast, still reporting every
+// few dozen milliseconds.
+constexpr std::size_t kSlice = 256 * 1024;
 
 [[noreturn]] void Refuse(const std::string& reason) {
   throw EInvalidGraphic("Unrecognized WebP - " + reason);
