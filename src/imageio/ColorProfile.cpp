@@ -1,7 +1,11 @@
 #include "imageio/ColorProfile.h"
 
 #include <lcms2.h>
+#include <lcms2_plugin.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -16,21 +20,88 @@ namespace {
 
 void Quiet(cmsContext, cmsUInt32Number, const char*) {}
 
-// lcms2 reports every problem of a profile through its logger; the caller hears of it as a
-// refusal, so the logger stays silent.
+// lcms2 sizes a lookup table from the profile's header fields before it reads the table, so a
+// few hundred bytes can ask for hundreds of megabytes. Everything lcms2 allocates for a profile
+// from a file goes through a context that refuses to hold more than this at once; real RGB and
+// grey profiles need a few megabytes at most.
+constexpr std::size_t kLcmsBudget = std::size_t{32} << 20;
+
+// Each block carries its size in front of it, so that a free gives it back to the budget.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+std::atomic<std::size_t>& InUse(cmsContext context) {
+  return *static_cast<std::atomic<std::size_t>*>(cmsGetContextUserData(context));
+}
+
+void* BudgetMalloc(cmsContext context, cmsUInt32Number size) {
+  std::atomic<std::size_t>& inUse = InUse(context);
+  const std::size_t total = std::size_t{size} + kBlockHeader;
+  if (inUse.fetch_add(total) + total > kLcmsBudget) {
+    inUse.fetch_sub(total);
+    return nullptr;
+  }
+  auto* block = static_cast<unsigned char*>(std::malloc(total));
+  if (!block) {
+    inUse.fetch_sub(total);
+    return nullptr;
+  }
+  std::memcpy(block, &total, sizeof total);
+  return block + kBlockHeader;
+}
+
+void BudgetFree(cmsContext context, void* pointer) {
+  if (!pointer) return;
+  unsigned char* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
+  std::size_t total = 0;
+  std::memcpy(&total, block, sizeof total);
+  InUse(context).fetch_sub(total);
+  std::free(block);
+}
+
+void* BudgetRealloc(cmsContext context, void* pointer, cmsUInt32Number size) {
+  void* moved = BudgetMalloc(context, size);
+  if (!moved || !pointer) return moved;
+  std::size_t total = 0;
+  std::memcpy(&total, static_cast<unsigned char*>(pointer) - kBlockHeader, sizeof total);
+  std::memcpy(moved, pointer, std::min<std::size_t>(total - kBlockHeader, size));
+  BudgetFree(context, pointer);
+  return moved;
+}
+
+cmsPluginMemHandler kBudgetHandler = {
+    {cmsPluginMagicNumber, LCMS_VERSION, cmsPluginMemHandlerSig, nullptr},
+    &BudgetMalloc, &BudgetFree, &BudgetRealloc, nullptr, nullptr, nullptr};
+
+// The global context makes only the editor's own sRGB profile; its logger stays silent too.
 void Initialize() {
   static std::once_flag once;
   std::call_once(once, [] { cmsSetLogErrorHandler(&Quiet); });
 }
 
+using TContext = TCHandle<_cmsContext_struct, cmsDeleteContext>;
 using TProfile = TCHandle<void, cmsCloseProfile>;
 using TTransform = TCHandle<void, cmsDeleteTransform>;
 
-TProfile Open(const std::vector<std::uint8_t>& icc) {
-  Initialize();
-  if (icc.empty()) return nullptr;
-  return TProfile(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
-}
+// A context of its own for each profile read from a file, with its memory budget. lcms2 reports
+// every problem of a profile through its logger; the caller hears of it as a refusal, so the
+// logger stays silent. Profiles and transforms made in it must go before it does.
+class TLcms {
+ public:
+  TLcms() : context_(cmsCreateContext(&kBudgetHandler, &inUse_)) {
+    if (context_) cmsSetLogErrorHandlerTHR(context_.get(), &Quiet);
+  }
+  cmsContext get() const { return context_.get(); }
+
+  TProfile Open(const std::vector<std::uint8_t>& icc) const {
+    if (!context_ || icc.empty()) return nullptr;
+    return TProfile(cmsOpenProfileFromMemTHR(context_.get(), icc.data(),
+                                             static_cast<cmsUInt32Number>(icc.size())));
+  }
+
+ private:
+  std::atomic<std::size_t> inUse_{0};
+  TContext context_;
+};
 
 // Grey taken from the first byte of each blue, green, red pixel.
 constexpr cmsUInt32Number kGreyOfBgr =
@@ -79,7 +150,8 @@ const std::vector<std::uint8_t>& SRGBProfileBytes() {
 }
 
 TProfileKind ProfileKindOf(const std::vector<std::uint8_t>& icc) {
-  const TProfile profile = Open(icc);
+  const TLcms lcms;
+  const TProfile profile = lcms.Open(icc);
   if (!profile) return TProfileKind::Unreadable;
   switch (cmsGetColorSpace(profile.get())) {
     case cmsSigRgbData:
@@ -92,7 +164,8 @@ TProfileKind ProfileKindOf(const std::vector<std::uint8_t>& icc) {
 }
 
 std::string ProfileDescription(const std::vector<std::uint8_t>& icc) {
-  const TProfile profile = Open(icc);
+  const TLcms lcms;
+  const TProfile profile = lcms.Open(icc);
   if (!profile) return "";
   char text[256] = {};
   if (cmsGetProfileInfoASCII(profile.get(), cmsInfoDescription, "en", "US", text, sizeof text) == 0)
@@ -102,7 +175,8 @@ std::string ProfileDescription(const std::vector<std::uint8_t>& icc) {
 
 TStatus ConvertToSRGB(TDib& picture, const std::vector<std::uint8_t>& icc) {
   if (icc == SRGBProfileBytes()) return TStatus::Ok();
-  const TProfile source = Open(icc);
+  const TLcms lcms;
+  const TProfile source = lcms.Open(icc);
   if (!source) return TStatus::Error("The colour profile could not be read.");
   if (picture.Empty() || picture.PixelFormat() != TPixelFormat::pf24bit)
     return TStatus::Error("Only a 24-bit picture can be converted to sRGB.");
@@ -118,10 +192,12 @@ TStatus ConvertToSRGB(TDib& picture, const std::vector<std::uint8_t>& icc) {
     default:
       return TStatus::Error("The colour profile is not one of RGB or grey colours.");
   }
-  const TProfile srgb(cmsCreate_sRGBProfile());
+  const TProfile srgb(cmsCreate_sRGBProfileTHR(lcms.get()));
+  if (!srgb) return TStatus::Error("The colour profile could not be used.");
   // Without the one-pixel cache a transform can run on many threads at once.
-  const TTransform transform(cmsCreateTransform(source.get(), input, srgb.get(), TYPE_BGR_8,
-                                                INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+  const TTransform transform(cmsCreateTransformTHR(lcms.get(), source.get(), input, srgb.get(),
+                                                   TYPE_BGR_8, INTENT_PERCEPTUAL,
+                                                   cmsFLAGS_NOCACHE));
   if (!transform) return TStatus::Error("The colour profile could not be used.");
   if (input == kGreyOfBgr) {
     // Only 256 greys exist: each goes through lcms2 once.

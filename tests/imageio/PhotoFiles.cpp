@@ -9,6 +9,7 @@
 #include <png.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -230,6 +231,21 @@ Bytes WideGamutProfile() {
   cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &primaries, curves);
   cmsFreeToneCurve(gamma);
   return Saved(profile);
+}
+
+Bytes GreedyProfile() {
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  cmsSetProfileVersion(profile, 2.1);  // so that lcms2 writes the table as 'mft2'
+  cmsPipeline* table = cmsPipelineAlloc(nullptr, 3, 3);
+  cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 3, 3, nullptr));
+  cmsWriteTag(profile, cmsSigAToB0Tag, table);
+  cmsPipelineFree(table);
+  Bytes icc = Saved(profile);
+  static constexpr std::uint8_t kLut16[4] = {'m', 'f', 't', '2'};
+  const auto at = std::search(icc.begin(), icc.end(), std::begin(kLut16), std::end(kLut16));
+  if (at == icc.end()) return {};
+  at[10] = 255;  // the grid points, after the type, 4 reserved bytes and the channel counts
+  return icc;
 }
 
 Bytes SrgbProfileOfAnotherWriter() {

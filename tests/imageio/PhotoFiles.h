@@ -55,6 +55,9 @@ Bytes ProfileSeenByLibpng(const Bytes& png);
 // An Adobe RGB (1998)-like profile (wide gamut, gamma 2.2) and a grey one (gamma 1.8), by lcms2.
 Bytes WideGamutProfile();
 Bytes GreyProfile();
+// A few hundred bytes of RGB profile whose lookup table claims 255 grid points a side: read as
+// it says, about 100 MB before the short table is noticed.
+Bytes GreedyProfile();
 // lcms2's own sRGB profile as another program writes it (not the editor's bytes).
 Bytes SrgbProfileOfAnotherWriter();
 // The picture through lcms2 from `icc` to its built-in sRGB, perceptual, pixel by pixel.

@@ -4,6 +4,7 @@
 // or huge blocks are skipped with a warning, never refuse the picture.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -310,6 +311,11 @@ std::vector<DamagedCase> DamagedCases() {
        "colour profile could not be read",
        false},
       {"HugeProfilePng", ioPNG, {.Icc = hugeProfile}, "colour profile is too large", false},
+      {"GreedyProfileJpeg",
+       ioJPEG,
+       {.Icc = test::GreedyProfile()},
+       "colour profile could not be used",
+       false},
       {"HugeXmpTiff", ioTIFF, bigXmp, "XMP packet is too large", false},
       {"HugeXmpWebP", ioWEBP, bigXmp, "XMP packet is too large", false},
       {"NonsenseExifWebP",
@@ -324,6 +330,44 @@ INSTANTIATE_TEST_SUITE_P(Blocks, DamagedBlock, ::testing::ValuesIn(DamagedCases(
                          [](const ::testing::TestParamInfo<DamagedCase>& p) {
                            return std::string(p.param.name);
                          });
+
+#if defined(__SANITIZE_ADDRESS__)
+// GCC's runtime has the hooks but ships no header for them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, std::size_t), void (*free_hook)(const volatile void*));
+
+std::atomic<bool> recording{false};
+std::atomic<std::size_t> largestBlock{0};
+
+void SeeMalloc(const volatile void*, std::size_t size) {
+  if (!recording) return;
+  std::size_t seen = largestBlock;
+  while (size > seen && !largestBlock.compare_exchange_weak(seen, size)) {
+  }
+}
+void SeeFree(const volatile void*) {}
+#endif
+
+// What a profile's header fields claim is not what lcms2 is given: the conversion is refused
+// before the claimed table is allocated.
+TEST(DamagedProfile, ATableItCannotHoldIsRefusedWithoutTakingItsMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(&SeeMalloc, &SeeFree) != 0;
+  ASSERT_TRUE(hooked);
+  const Bytes greedy = test::GreedyProfile();
+  ASSERT_FALSE(greedy.empty());
+  TDib picture = Gradient();
+  largestBlock = 0;
+  recording = true;
+  const TStatus converted = ConvertToSRGB(picture, greedy);
+  recording = false;
+  EXPECT_FALSE(converted);
+  EXPECT_EQ(MaxDifference(picture, Gradient()), 0);
+  EXPECT_LT(largestBlock.load(), std::size_t{40} << 20);
+#else
+  GTEST_SKIP() << "needs AddressSanitizer's allocation hooks";
+#endif
+}
 
 // An APP1 "Exif" segment whose TIFF structure points nowhere: the picture still opens.
 TEST(DamagedExif, AJpegWithAMalformedExifSegmentOpens) {
