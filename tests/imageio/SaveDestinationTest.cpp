@@ -41,6 +41,17 @@ constexpr uid_t kNobody = 65534;
 
 bool IsRoot() { return ::geteuid() == 0; }
 
+// Whether a user who is neither owner nor in the group can get to `path` through every folder
+// above it (a clone under a private mktemp folder keeps the command-line program from nobody).
+bool OthersCanReach(const std::filesystem::path& path) {
+  for (std::filesystem::path p = std::filesystem::absolute(path).parent_path();;
+       p = p.parent_path()) {
+    struct stat info {};
+    if (::stat(p.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH)) return false;
+    if (p == p.root_path()) return true;
+  }
+}
+
 void WritePicture(const std::filesystem::path& file, int width, int height) {
   TDib bmp = test::MakeBitmap(width, height, [](int x, int y) {
     const unsigned v = static_cast<unsigned>(x * 7919 + y * 104729) * 2654435761u;
@@ -201,9 +212,10 @@ std::vector<DestinationCase> DestinationCases() {
          EXPECT_EQ(::chmod(file.c_str(), 0666), 0);
          EXPECT_EQ(::chmod(folder.c_str(), 0555), 0);
          // Root may make files anywhere: the save runs as nobody, which needs a way in.
-         if (IsRoot() && (::chmod(s.dir.path().c_str(), 0755) != 0 ||
-                          ::access(s.dir.path().parent_path().c_str(), X_OK) != 0))
+         if (IsRoot() && (::chmod(s.dir.path().c_str(), 0755) != 0 || !OthersCanReach(folder)))
            why = "the test folder cannot be opened to another user";
+         else if (IsRoot() && !OthersCanReach(KORVANE_CLI))
+           why = "another user cannot get to the command-line program";
          return file;
        },
        IsRoot() ? CliOptions{kNobody, std::nullopt} : CliOptions{},
