@@ -102,6 +102,10 @@ TSettingRow FormatRow(const char* key, int fixed, int min, int max, int TFileFor
       [field](TSettings& s, int v) { s.Formats.*field = v; });
 }
 
+TSettingRow FormatRow(const TParamDecl& decl, int TFileFormats::*field) {
+  return FormatRow(decl.Key, decl.Default, decl.Min, decl.Max, field);
+}
+
 TSettingRow FormatFlag(const char* key, bool TFileFormats::*field, bool fixed = false) {
   return BooleanRow(
       "File_Formats", key, fixed, [field](const TSettings& s) { return s.Formats.*field; },
@@ -230,7 +234,7 @@ std::vector<TSettingRow> BuildTable() {
   t.push_back(FormatRow("JPEG_DCTMethod", 0, 0, 2, &TFileFormats::JPEG_DCTMethod));
   t.push_back(FormatFlag("JPEG_OptimalHuffman", &TFileFormats::JPEG_OptimalHuffman));
   t.push_back(FormatFlag("JPEG_Progressive", &TFileFormats::JPEG_Progressive));
-  t.push_back(FormatRow("JPEG_Quality", 50, 1, 100, &TFileFormats::JPEG_Quality));
+  t.push_back(FormatRow(kJpegQuality, &TFileFormats::JPEG_Quality));
   t.push_back(FormatRow("JPEG_Smooth", 0, 0, 100, &TFileFormats::JPEG_Smooth));
   t.push_back(FormatRow("PCX_Compression", 0, 0, 1, &TFileFormats::PCX_Compression));
   t.push_back(FormatRow("PCX_Version", 5, 1, 5, &TFileFormats::PCX_Version));

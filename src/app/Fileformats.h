@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "imageio/FormatParams.h"
+
 namespace korvane {
 
 class TIOParamsVals;
@@ -22,7 +24,7 @@ struct TFileFormats {
   int JPEG_DCTMethod = 0;
   bool JPEG_OptimalHuffman = false;
   bool JPEG_Progressive = false;
-  int JPEG_Quality = 50;
+  int JPEG_Quality = kJpegQuality.Default;
   int JPEG_Smooth = 0;
   int PCX_Compression = 0;  // non-zero: run-length
   int PCX_Version = 5;

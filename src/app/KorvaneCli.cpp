@@ -24,6 +24,7 @@
 #include "base/Dib.h"
 #include "base/Parallel.h"
 #include "base/Random.h"
+#include "engine/ApplyOutcome.h"
 #include "imageio/LzwHooks.h"
 #include "imageio/Stdquant.h"
 #include "imageio/Vistelio.h"
@@ -263,9 +264,7 @@ TFailure Process(const std::filesystem::path& in, const TOutput& out, const TJob
       if (result.Outcome != TApplyOutcome::Completed)
         return {in.string() + ": \"" + step.Op.Name + "\" " +
                     (!result.Message.empty() ? "refused: " + result.Message
-                     : result.Outcome == TApplyOutcome::NoUndo
-                         ? "found no memory for its copy"
-                         : "could not be applied to this picture") +
+                                             : ApplyOutcomeText(result.Outcome)) +
                     "; nothing was written",
                 result.BadValue};
     }

@@ -431,8 +431,11 @@ void TSDIAppForm::P18Click(QAction* item) { editor_.BumpMultiplier = item->data(
 void TSDIAppForm::WROIReset() { RoiReset(*this); }
 void TSDIAppForm::WROIApply(QAction* item) {
   const bool fullHouse = item && item->data().toInt() == 1;
-  if (RoiApply(*this, ToolPanel(ToolWarp), fullHouse) == TApplyOutcome::Failed)
+  const TApplyOutcome outcome = RoiApply(*this, ToolPanel(ToolWarp), fullHouse);
+  if (outcome == TApplyOutcome::Failed)
     Confirm(kRoiWarpErrorCaption, kRoiWarpRefused);
+  else if (const std::string status = ApplyOutcomeStatus(outcome); !status.empty())
+    ShowStatus(status);
 }
 
 // --- colours -------------------------------------------------------------------------------

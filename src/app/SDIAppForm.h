@@ -191,15 +191,6 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
   // Tells the active tool's panel that the picture may have changed under it.
   void PanelPictureChanged();
   void ToolButtonClick(int code);
-  void adjustClick() { ToolButtonClick(korvane::ToolAdjust); }
-  void exchClick() { ToolButtonClick(korvane::ToolColors); }
-  void moveClick() { ToolButtonClick(korvane::ToolImgCtrl); }
-  void warpClick() { ToolButtonClick(korvane::ToolWarp); }
-  void shifterClick() { ToolButtonClick(korvane::ToolShift); }
-  void filter3Click() { ToolButtonClick(korvane::ToolFilterA); }
-  void retouchClick() { ToolButtonClick(korvane::ToolRetouch); }
-  void drawClick() { ToolButtonClick(korvane::ToolDraw); }
-  void IPLfiltClick() { ToolButtonClick(korvane::ToolFilterB); }
   void P11Click(QAction* item);
   void P12Click(QAction* item);
   void P13Click(QAction* item);

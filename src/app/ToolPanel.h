@@ -4,9 +4,17 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include "app/ToolHost.h"
+#include "engine/ApplyOutcome.h"
 
 class QFrame;
+
+// The one way an Apply runs in the editor: nothing without a document; else the operation over the
+// whole image while the host is busy, the view repainted, and an outcome other than completed
+// told in the status bar in the command line's words.
+void RunApply(IToolHost& host, const std::function<korvane::TApplyOutcome()>& operation);
 
 class TToolPanel : public QObject {
  public:
@@ -19,13 +27,14 @@ class TToolPanel : public QObject {
   virtual void PictureChanged() {}
 
  protected:
-  // "Apply": nothing without a document; else the panel's parameters read now, the engine run
-  // over the whole image while the host is busy, and the view repainted.
+  // "Apply" through RunApply, with the panel's parameters read now.
   template <class ReadFn, class EngineFn>
   void ApplyToImage(ReadFn read, EngineFn engine) {
     if (!host_.Document().HasDocument()) return;
     const auto params = read();
-    host_.RunBusy([&] { engine(host_.Document(), host_.Editor(), params, host_.Progress()); });
+    RunApply(host_, [&] {
+      return engine(host_.Document(), host_.Editor(), params, host_.Progress());
+    });
   }
 
   IToolHost& host_;

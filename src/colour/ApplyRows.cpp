@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Document.h"
+#include "base/ByteLanes.h"
 #include "base/Parallel.h"
 #include "colour/Writeback.h"
 
@@ -29,12 +30,7 @@ Limits LimitBytes(const TColorRecord& color) {
 //   ClampToLimits((clean t >> 22) + trunc(((colour (2^22 - t)) >> 22) factor)),
 // eight pixels (24 channels) at a time, their factors spread over their channels. The products
 // with the factor are exact in double precision, as WriteImagePixel has them.
-using V32u8 = std::uint8_t __attribute__((vector_size(32)));
-using V8i32 = std::int32_t __attribute__((vector_size(32)));
-using V8f = float __attribute__((vector_size(32)));
-using V4f = float __attribute__((vector_size(16)));
-using V4d = double __attribute__((vector_size(32)));
-using V4i32 = std::int32_t __attribute__((vector_size(16)));
+using namespace lanes;
 
 constexpr int kGroup = 8;  // pixels
 
@@ -62,22 +58,6 @@ TRowLimits MakeRowLimits(const Limits& low, const Limits& high) {
   return r;
 }
 
-template <class V>
-[[gnu::always_inline]] inline V LoadBytes(const std::uint8_t* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-[[gnu::always_inline]] inline V Least(const V& a, const V& b) {
-  return a < b ? a : b;
-}
-
-template <class V>
-[[gnu::always_inline]] inline V Most(const V& a, const V& b) {
-  return a > b ? a : b;
-}
 
 // Lane i of the result: factor i / 3 of f, for i in [8 J, 8 J + 8).
 template <int J>
@@ -95,7 +75,7 @@ template <int J>
     const V4d fd = __builtin_convertvector(__builtin_shufflevector(f, f, o, o + 1, o + 2, o + 3), V4d);
     // Beyond 2^30 every limit is passed anyway; the bound keeps the conversion defined.
     const V4d bound = V4d{} + 1073741824.0;
-    const V4d product = Least(Most(bd * fd, -bound), bound);
+    const V4d product = Min(Max(bd * fd, -bound), bound);
     return __builtin_convertvector(product, V4i32);
   };
   const V4i32 r0 = half(std::integral_constant<int, 0>{});
@@ -107,7 +87,6 @@ template <int J>
 // the compiler turns into single instructions.
 template <int P>
 [[gnu::always_inline]] inline V8i32 Ints(const V32u8& v) {
-  using V16u8 = std::uint8_t __attribute__((vector_size(16)));
   using V16i16 = std::int16_t __attribute__((vector_size(32)));
   using V8i16 = std::int16_t __attribute__((vector_size(16)));
   constexpr int o = P == 2 ? 16 : 0;
@@ -123,7 +102,6 @@ template <int P>
 // 24 bytes of 0..255 lanes into out.
 [[gnu::always_inline]] inline void StoreBytes(std::uint8_t* out, const V8i32& a, const V8i32& b,
                                               const V8i32& c) {
-  using V16u8 = std::uint8_t __attribute__((vector_size(16)));
   using V16i16 = std::int16_t __attribute__((vector_size(32)));
   using V8i16 = std::int16_t __attribute__((vector_size(16)));
   const V8i16 a16 = __builtin_convertvector(a, V8i16), b16 = __builtin_convertvector(b, V8i16);
@@ -151,14 +129,14 @@ template <bool kFactors>
     const int at = 3 * kGroup * g;
     V8f f{};
     if constexpr (kFactors) std::memcpy(&f, factors + kGroup * g, sizeof f);
-    const V32u8 cv = LoadBytes<V32u8>(colours + at), pv = LoadBytes<V32u8>(clean + at);
+    const V32u8 cv = Load<V32u8>(colours + at), pv = Load<V32u8>(clean + at);
     const auto third = [&](auto jTag) __attribute__((always_inline)) {
       constexpr int j = decltype(jTag)::value;
       // Both products stay below 2^30.
       const V8i32 a = (Ints<j>(pv) * t) >> TransparencyShift;
       V8i32 b = (Ints<j>(cv) * keep) >> TransparencyShift;
       if constexpr (kFactors) b = TimesFactor(b, SpreadFactors<j>(f));
-      return V8i32(Least(Most(V8i32(a + b), limits.lo[j]), limits.hi[j]) & limits.valid[j]);
+      return V8i32(Min(Max(V8i32(a + b), limits.lo[j]), limits.hi[j]) & limits.valid[j]);
     };
     StoreBytes(work + at, third(std::integral_constant<int, 0>{}),
                third(std::integral_constant<int, 1>{}), third(std::integral_constant<int, 2>{}));
@@ -173,8 +151,8 @@ int GroupsWithin(int width) { return width < 11 ? 0 : (3 * width - 32) / (3 * kG
   for (int b = 0; b < blocks; ++b)
     for (int j = 0; j < 3; ++j) {
       const int at = 96 * b + 32 * j;
-      const V32u8 v = LoadBytes<V32u8>(colours + at);
-      const V32u8 r = Least(Most(v, limits.lo8[j]), limits.hi8[j]) & limits.valid8[j];
+      const V32u8 v = Load<V32u8>(colours + at);
+      const V32u8 r = Min(Max(v, limits.lo8[j]), limits.hi8[j]) & limits.valid8[j];
       std::memcpy(work + at, &r, sizeof r);
     }
 }

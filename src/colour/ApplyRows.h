@@ -10,19 +10,11 @@
 
 #include "app/EditorState.h"
 #include "base/Progress.h"
+#include "engine/ApplyOutcome.h"
 
 namespace korvane {
 
 class TDocument;
-
-// What a whole-image operation ended with.
-enum class TApplyOutcome {
-  NoDocument,  // nothing done
-  NoUndo,      // the undo copy could not be made; nothing changed
-  Completed,
-  Stopped,  // the user stopped it; the rows done are committed
-  Failed,   // the computation refused the picture; nothing changed
-};
 
 // Computes one row of colours from `before`, the image as it was (the undo copy, with the
 // document's geometry): out gets 3 bytes per pixel, factors one per pixel (read only when the

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "app/ToolPanel.h"
 #include "app/UserFiles.h"
 
 std::int32_t FieldValue(const QLineEdit* field, std::int32_t otherwise) {
@@ -45,11 +46,7 @@ void SaveUserRecord(IToolHost& host, int kind, const char* caption,
 }
 
 void RunLibraryApply(IToolHost& host, const TLibraryEngine& engine) {
-  if (!host.Document().HasDocument()) return;
-  auto outcome = korvane::TApplyOutcome::Completed;
-  host.RunBusy([&] { outcome = engine(host.Document(), host.Editor(), host.Progress()); });
-  if (outcome == korvane::TApplyOutcome::Failed)
-    host.ShowStatus("The filter could not be applied to this picture; it is unchanged");
+  RunApply(host, [&] { return engine(host.Document(), host.Editor(), host.Progress()); });
 }
 
 korvane::TToolCapture LibraryBrushCapture(IToolHost& host, korvane::BoxOperation operation) {

@@ -21,6 +21,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "imageio/FormatParams.h"
 #include "imageio/PixelRows.h"
 #include "imageio/Vistelio.h"
 
@@ -347,7 +348,7 @@ bool EncodeJpeg(WriteJob& job, const TDib& bitmap, const TIOParamsVals& params,
   cinfo->dct_method = DctMethodOf(params.JPEG_DCTMethod);
   cinfo->optimize_coding = params.JPEG_OptimalHuffman ? TRUE : FALSE;
   cinfo->smoothing_factor = std::clamp(params.JPEG_Smooth, 0, 100);
-  jpeg_set_quality(cinfo, std::clamp(params.JPEG_Quality, 1, 100), TRUE);
+  jpeg_set_quality(cinfo, kJpegQuality.Clamp(params.JPEG_Quality), TRUE);
   if (params.JPEG_Progressive) jpeg_simple_progression(cinfo);
 
   jpeg_start_compress(cinfo, TRUE);

@@ -360,7 +360,7 @@ const std::vector<Field>& Fields() {
       RGBField<&P::GIF_Background>("GIF_Background", ioGIF),
       IntField<&P::GIF_Ratio, 0, 255>("GIF_Ratio", ioGIF),
       EnumField<&P::JPEG_ColorSpace, kJPEGColorSpaceNames>("JPEG_ColorSpace", ioJPEG),
-      IntField<&P::JPEG_Quality, 1, 100>("JPEG_Quality", ioJPEG),
+      IntField<&P::JPEG_Quality, kJpegQuality.Min, kJpegQuality.Max>(kJpegQuality.Key, ioJPEG),
       EnumField<&P::JPEG_DCTMethod, kJPEGDctNames>("JPEG_DCTMethod", ioJPEG),
       BoolField<&P::JPEG_OptimalHuffman>("JPEG_OptimalHuffman", ioJPEG),
       IntField<&P::JPEG_Smooth, 0, 100>("JPEG_Smooth", ioJPEG),

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/Dib.h"
+#include "imageio/FormatParams.h"
 #include "base/Status.h"
 #include "imageio/Giffilter.h"
 #include "imageio/Metadata.h"
@@ -109,7 +110,7 @@ class TIOParamsVals {
   TGIFLZWCompFunc GIF_LZWCompFunc = DefGIF_LZWCOMPFUNC;
 
   TIOJPEGColorspace JPEG_ColorSpace = ioJPEG_YCbCr;
-  int JPEG_Quality = 50;
+  int JPEG_Quality = kJpegQuality.Default;
   TIOJPEGDctMethod JPEG_DCTMethod = ioJPEG_ISLOW;
   bool JPEG_OptimalHuffman = false;
   int JPEG_Smooth = 0;

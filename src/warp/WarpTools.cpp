@@ -62,8 +62,7 @@ void WarpRelease(IToolHost& host, int x, int y) {
   // The band goes with the clean copy, which the warp then reads.
   TDocument& doc = host.Document();
   doc.RestoreWork();
-  host.RunBusy([&] { RunWarp(doc, p, host.Progress()); });
-  host.RefreshView();
+  RunApply(host, [&] { return RunWarp(doc, p, host.Progress()); });
 }
 
 // --- the region warp ------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "imageio/FormatParams.h"
 #include "imageio/Vistelio.h"
 
 namespace korvane {
@@ -33,6 +36,19 @@ TEST(FileFormats, RoundTripThroughTheRecord) {
   EXPECT_EQ(back.JPEG_Quality, 85);
   EXPECT_EQ(back.TIFF_Compression, 5);
   EXPECT_EQ(back.JPEG_ColorSpace, 1);
+}
+
+// JPEG quality is declared once: the kept settings and the parameter record start from its
+// default, and the record's by-name setting (the command line's --set) takes its range.
+TEST(FileFormats, JpegQualityHasOneDeclaration) {
+  EXPECT_EQ(TFileFormats{}.JPEG_Quality, kJpegQuality.Default);
+  EXPECT_EQ(TIOParamsVals{}.JPEG_Quality, kJpegQuality.Default);
+  TIOParamsVals p;
+  for (const int value : {kJpegQuality.Min - 1, kJpegQuality.Min, kJpegQuality.Max,
+                          kJpegQuality.Max + 1}) {
+    const bool inside = value >= kJpegQuality.Min && value <= kJpegQuality.Max;
+    EXPECT_EQ(bool(SetIOParamText(p, kJpegQuality.Key, std::to_string(value))), inside) << value;
+  }
 }
 
 TEST(FileFormats, PhotoSettingsGoBothWays) {

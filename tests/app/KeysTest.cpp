@@ -17,7 +17,9 @@
 
 #include "app/Document.h"
 #include "app/SDIAppForm.h"
+#include "app/ToolPanel.h"
 #include "base/Parallel.h"
+#include "engine/ApplyOutcome.h"
 #include "filters/Filter3x3Panel.h"
 #include "filters/Iplfilters.h"
 #include "filters/IplfiltersPanel.h"
@@ -151,8 +153,37 @@ class KeysTest : public QObject {
     for (int row = kept; row < kHeight; ++row)
       QVERIFY2(rowIs(doc.CleanBitmap(), original.data(), row), qPrintable(QString::number(row)));
     QVERIFY(test::WorkEqualsClean(*form_));
-    QCOMPARE(form_->StatusPanelText(0), status);
+    QCOMPARE(form_->StatusPanelText(0).toStdString(), ApplyOutcomeStatus(TApplyOutcome::Stopped));
     QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // Every Apply runs one way: an outcome other than completed is told in the status bar, in the
+  // words the command line uses; a completed one leaves the status as it was.
+  void anApplyThatDidNotCompleteSaysSo_data() {
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("completed") << int(TApplyOutcome::Completed) << QString();
+    QTest::newRow("no undo copy")
+        << int(TApplyOutcome::NoUndo)
+        << "The operation found no memory for its copy; the picture is unchanged.";
+    QTest::newRow("refused")
+        << int(TApplyOutcome::Failed)
+        << "The operation could not be applied to this picture; the picture is unchanged.";
+    QTest::newRow("stopped") << int(TApplyOutcome::Stopped)
+                             << "The operation was stopped; the part done is kept.";
+  }
+  void anApplyThatDidNotCompleteSaysSo() {
+    QFETCH(int, outcome);
+    QFETCH(QString, told);
+    test::MakeDocument(*form_, 40, 30);
+    const QString before = form_->StatusPanelText(0);
+    bool ran = false;
+    RunApply(*form_, [&] {
+      ran = true;
+      return static_cast<TApplyOutcome>(outcome);
+    });
+    QVERIFY(ran);
+    QCOMPARE(form_->StatusPanelText(0), told.isEmpty() ? before : told);
   }
 
   // "Sharpen +", 10 typed into the centre field: before Apply, Ctrl+Z takes the typing back;

@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 // Bottom up; folders of one level may include each other.
 const std::map<std::string, int> kLevels = {
     {"base", 0},   {"ipl", 1},     {"widgets", 1}, {"view", 2},      {"imageio", 3},
-    {"colour", 4}, {"filters", 4}, {"paint", 4},   {"warp", 4},      {"selection", 4},
-    {"app", 5},
+    {"engine", 4}, {"colour", 5},  {"filters", 5}, {"paint", 5},     {"warp", 5},
+    {"selection", 5}, {"app", 6},
 };
-constexpr int kToolLevel = 4;
+constexpr int kToolLevel = 5;
 
 // What the tools may include of the main window's folder: the host and what it hands out.
 const std::set<std::string> kHostInterface = {

@@ -21,9 +21,11 @@
 #include <QtTest>
 
 #include <functional>
+#include <utility>
 
 #include "widgets/ColorShape.h"
 #include "app/SDIAppForm.h"
+#include "imageio/FormatParams.h"
 #include "imageio/Iopreviews.h"
 #include "imageio/Stream.h"
 #include "imageio/Vistelio.h"
@@ -522,10 +524,12 @@ class FileDialogsTest : public QObject {
     dialog.SetInitialDir(dir.path());
     int qualityInside = 0;
     QStringList tabs;
+    std::pair<int, int> qualityRange;
     WhenModal<TSaveVistelDialog>([&, save](TSaveVistelDialog* d) {
       NameEdit(d)->setText("photo.jpg");
-      WhenModal<TfIOPreviews>([&tabs](TfIOPreviews* options) {
+      WhenModal<TfIOPreviews>([&tabs, &qualityRange](TfIOPreviews* options) {
         tabs = VisibleTabs(options->PageControl);
+        qualityRange = {options->JpegQualityEdit->minimum(), options->JpegQualityEdit->maximum()};
         TypeInto(options->JpegQualityEdit, "90");
         Click(options->OKButton);
       });
@@ -537,6 +541,8 @@ class FileDialogsTest : public QObject {
     QCOMPARE(tabs, QStringList({"JPEG"}));
     QCOMPARE(qualityInside, 90);
     QCOMPARE(io.Params.JPEG_Quality, save ? 90 : 50);
+    // The window's range is the one the codec, the settings and --set take.
+    QCOMPARE(qualityRange, std::make_pair(kJpegQuality.Min, kJpegQuality.Max));
   }
 
   void advancedForTifShowsOnlyTiff() {
