@@ -390,7 +390,7 @@ void TSDIAppForm::AfterDocumentReplaced() {
   // A region outline went with the old picture; erasing it would draw it into the new one.
   editor_.RoiShown = false;
   // So did the mover's marking and any piece in the air.
-  ResetMover(drag_.Mover, document_.ImageWidth(), document_.ImageHeight());
+  ResetMover(drag_.Tools.Get<TMoverState>(), document_.ImageWidth(), document_.ImageHeight());
   Paint1->SetBitmap(&document_.WorkBitmap());
   SetZoomPercent(FittingZoom(100));
   Paint1->SetViewXY(0, 0);
@@ -430,7 +430,7 @@ void TSDIAppForm::StepHistory(bool redo) {
     editor_.RoiShown = false;
   }
   // Undo and Redo clear the marking's planes; its box goes with them.
-  ResetMover(drag_.Mover, document_.ImageWidth(), document_.ImageHeight());
+  ResetMover(drag_.Tools.Get<TMoverState>(), document_.ImageWidth(), document_.ImageHeight());
   if (document_.ImageWidth() != width || document_.ImageHeight() != height) {
     ForgetContour();  // the mask was made anew
     Paint1->SetBitmap(&document_.WorkBitmap());
@@ -467,13 +467,13 @@ void TSDIAppForm::ForgetContour() {
   SetStatusPanelText(3, ContourStatusText(editor_.Contour));
   // The grid went with the picture it was drawn on; without a contour the retouch brush is
   // applied free hand again.
-  drag_.AutoBrush.Grid = {};
+  drag_.Tools.Get<TAutoBrushState>().Grid = {};
   RetouchToFreeHand(*this);
 }
 
 void TSDIAppForm::RedrawAutoBrushGrid() {
   // Work was shown anew from Clean: the grid is no longer there to be erased.
-  drag_.AutoBrush.Grid = {};
+  drag_.Tools.Get<TAutoBrushState>().Grid = {};
   if (ToolFrame(ToolRetouch)->isVisible()) RetouchShowGrid(*this, ToolPanel(ToolRetouch));
 }
 

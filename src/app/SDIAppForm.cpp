@@ -168,15 +168,15 @@ void TSDIAppForm::CreateForms() {
   RestrictForm = new TRestrictForm(editor_.Restrict, this);
   connect(RestrictForm, &TRestrictForm::RestrictChanged, this,
           [this](const QString& text) { SetStatusPanelText(4, text); });
-  ABrushForm = new TABrushForm(drag_.AutoBrush.Params, this);
+  ABrushForm = new TABrushForm(drag_.Tools.Get<TAutoBrushState>().Params, this);
   connect(ABrushForm, &TABrushForm::GridChanged, this, [this](int gridSize) {
-    if (!drag_.AutoBrush.Grid.Shown()) return;
-    ShowAutoBrushGrid(document_.WorkBitmap(), drag_.AutoBrush.Grid, gridSize);
+    if (!drag_.Tools.Get<TAutoBrushState>().Grid.Shown()) return;
+    ShowAutoBrushGrid(document_.WorkBitmap(), drag_.Tools.Get<TAutoBrushState>().Grid, gridSize);
     RefreshView();
   });
   ContureForm = new TContureForm(editor_.Contour, document_, this);
   connect(ContureForm, &TContureForm::ContourCleared, this, [this] {
-    drag_.AutoBrush.Grid = {};  // the clear showed Clean on Work
+    drag_.Tools.Get<TAutoBrushState>().Grid = {};  // the clear showed Clean on Work
     RetouchToFreeHand(*this);
   });
   connect(ContureForm, &TContureForm::PictureChanged, this, [this] { RefreshView(); });

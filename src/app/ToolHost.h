@@ -14,10 +14,8 @@
 #include "app/RubberBand.h"
 #include "base/Geometry.h"
 #include "base/Progress.h"
-#include "paint/Abrushdraw.h"
+#include "engine/ToolStates.h"
 #include "paint/Stroke.h"
-#include "selection/Imagemover.h"
-#include "warp/RoiWarp.h"
 
 class QMenu;
 class QWidget;
@@ -30,18 +28,13 @@ class TVistelView;
 
 namespace korvane {
 
-// What lives from a press to its release: the stroke being painted and the rubber band; and the
-// region outline, the mover's marking and automatic brushing's settings and grid, which stay
-// between drags.
+// What lives from a press to its release: the stroke being painted and the rubber band; and what
+// the tools keep between drags.
 struct TDragState {
   std::unique_ptr<TStroke> Stroke;
   bool StrokeUsesScratch = false;  // the scratch image's pixels go with the stroke
   TRubberBand Rubber;
-  TRoiPoints RoiPoints{};
-  int RoiGrabbed = kRoiNoCorner;  // the corner a drag of the outline moves
-  TRoiSource RoiSource;           // what the region warp maps; not set: the whole picture
-  TMoverState Mover;              // the image mover's marking, which also stays between drags
-  TAutoBrushState AutoBrush;
+  TToolStates Tools;
 };
 
 }  // namespace korvane

@@ -31,7 +31,7 @@ void CloseStroke(IToolHost& host) {
     TStroke& stroke = *drag.Stroke;
     if (!stroke.FreeHand) {
       host.Document().RestoreWork();
-      host.Drag().AutoBrush.Grid = {};  // it went with the band
+      host.Drag().Tools.Get<TAutoBrushState>().Grid = {};  // it went with the band
     }
     stroke.EndStroke(stroke.StrokeX1, stroke.StrokeY1);
     host.Editor().OverlayMode = ovNone;
@@ -173,7 +173,7 @@ bool IsRetouchBand(int overlay) {
 // to be drawn again once the stroke has ended, and its spacing is returned.
 int RunAutomatic(IToolHost& host, TStroke& stroke, const TRetouchDrag& state, int x, int y) {
   TDocument& doc = host.Document();
-  TAutoBrushState& autoBrush = host.Drag().AutoBrush;
+  TAutoBrushState& autoBrush = host.Drag().Tools.Get<TAutoBrushState>();
   if (x == state.Press.x && y == state.Press.y) {
     const int shown = autoBrush.Grid.Spacing;
     doc.RestoreWork();
@@ -227,7 +227,7 @@ void RetouchPress(IToolHost& host, TToolPanel* panel, int x, int y) {
   if (params.Application == RetouchOnContour)
     drag.Rubber.Begin(editor, ovThinLine, x, y);
   else if (params.Application == RetouchAutomatic)
-    drag.Rubber.Begin(editor, AutoBandCode(drag.AutoBrush.Params.StrokeStyle), x, y);
+    drag.Rubber.Begin(editor, AutoBandCode(drag.Tools.Get<TAutoBrushState>().Params.StrokeStyle), x, y);
   else if (state.Push)
     state.Push->Grab(stroke);
   host.RefreshView();
@@ -265,7 +265,7 @@ void RetouchRelease(IToolHost& host, int x, int y) {
   }
   CloseStroke(host);
   // Not before the end: the stroke's commit would take the grid into the picture.
-  if (regrid > 0) ShowAutoBrushGrid(host.Document().WorkBitmap(), drag.AutoBrush.Grid, regrid - 1);
+  if (regrid > 0) ShowAutoBrushGrid(host.Document().WorkBitmap(), drag.Tools.Get<TAutoBrushState>().Grid, regrid - 1);
   editor.OverlayMode = ovNone;
   host.RefreshView();
 }
@@ -278,12 +278,12 @@ void RetouchToFreeHand(IToolHost& host) {
 }
 
 void RetouchHide(IToolHost& host) {
-  HideAutoBrushGrid(host.Document().WorkBitmap(), host.Drag().AutoBrush.Grid);
+  HideAutoBrushGrid(host.Document().WorkBitmap(), host.Drag().Tools.Get<TAutoBrushState>().Grid);
   host.RefreshView();
 }
 
 void RetouchShowGrid(IToolHost& host, TToolPanel* panel) {
-  TAutoBrushState& autoBrush = host.Drag().AutoBrush;
+  TAutoBrushState& autoBrush = host.Drag().Tools.Get<TAutoBrushState>();
   TDib& work = host.Document().WorkBitmap();
   if (panel && host.Document().HasDocument() &&
       PanelAs<TRetouchPanel>(*panel).Capture().Application == RetouchAutomatic)

@@ -89,7 +89,7 @@ TMoverPanel::TMoverPanel(IToolHost& host, QFrame* pan) : TToolPanel(host, pan) {
 }
 
 void TMoverPanel::MovMarkClick(int mode) {
-  TMoverState& mover = host_.Drag().Mover;
+  TMoverState& mover = host_.Drag().Tools.Get<TMoverState>();
   mover.MoverMode = mode;
   const bool keepsMarking = mode == MoverClone || mode == MoverResize || mode == MoverRotate;
   host_.AttachViewPopup(mode == MoverMarker ? host_.Popup(12) : nullptr);
@@ -159,7 +159,7 @@ void TMoverPanel::RunGeometry(const std::function<TGeometryResult(TDocument&, IP
     return;
   }
   doc.ClearMaskPlanes(true, false, true);
-  ResetMover(host_.Drag().Mover, width, height);
+  ResetMover(host_.Drag().Tools.Get<TMoverState>(), width, height);
 }
 
 template <class Params>

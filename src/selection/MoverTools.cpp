@@ -24,7 +24,7 @@ using namespace korvane;
 
 namespace {
 
-TMoverState& Mover(IToolHost& host) { return host.Drag().Mover; }
+TMoverState& Mover(IToolHost& host) { return host.Drag().Tools.Get<TMoverState>(); }
 
 // The view's selection as the marked box: a rectangle selection is marked fully.
 bool TakeSelection(IToolHost& host) {

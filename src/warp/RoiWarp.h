@@ -56,6 +56,14 @@ struct TRoiSource {
   bool Set = false;
 };
 
+// The region outline between drags: its corners, the corner a drag of it moves, and what the
+// warp maps (not set: the whole picture).
+struct TRoiState {
+  TRoiPoints Points{};
+  int Grabbed = kRoiNoCorner;
+  TRoiSource Source;
+};
+
 struct TRoiWarpParams {
   std::array<TPoint, 4> Corners{};
   TRoiSource Source;

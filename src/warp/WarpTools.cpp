@@ -67,14 +67,21 @@ void WarpRelease(IToolHost& host, int x, int y) {
 
 // --- the region warp ------------------------------------------------------------------------
 
+namespace {
+
+TRoiState& RoiOf(IToolHost& host) { return host.Drag().Tools.Get<TRoiState>(); }
+
+}  // namespace
+
 void RoiPress(IToolHost& host, int x, int y) {
   TEditorState& editor = host.Editor();
   TDragState& drag = host.Drag();
-  drag.RoiGrabbed = kRoiNoCorner;
+  TRoiState& state = RoiOf(host);
+  state.Grabbed = kRoiNoCorner;
   if (editor.RoiShown) {
-    const int corner = RoiCornerNear(drag.RoiPoints, {x, y});
+    const int corner = RoiCornerNear(state.Points, {x, y});
     if (corner != kRoiNoCorner) {
-      drag.RoiGrabbed = corner;
+      state.Grabbed = corner;
       drag.Rubber.Begin(editor, ovRegionOutline, x, y);
       // The outline is on the picture: the first step removes it before drawing the new one.
       drag.Rubber.RubberDrawn = true;
@@ -87,7 +94,8 @@ void RoiPress(IToolHost& host, int x, int y) {
 
 void RoiDrag(IToolHost& host, int x, int y) {
   TDragState& drag = host.Drag();
-  drag.Rubber.RegionOutlineStep(host.Document().WorkBitmap(), drag.RoiPoints, x, y,
+  TRoiState& state = RoiOf(host);
+  drag.Rubber.RegionOutlineStep(host.Document().WorkBitmap(), state.Points, x, y,
                                 [&host](TRoiPoints& roi, int cx, int cy) {
                                   RoiMoveCorners(host, roi, cx, cy);
                                 });
@@ -97,38 +105,39 @@ void RoiDrag(IToolHost& host, int x, int y) {
 void RoiRelease(IToolHost& host, int x, int y) {
   TEditorState& editor = host.Editor();
   TDragState& drag = host.Drag();
+  TRoiState& state = RoiOf(host);
   TRubberBand& rubber = drag.Rubber;
   if (editor.OverlayMode == ovRegionOutline) {
     rubber.Finish(editor, x, y);
-    drag.RoiGrabbed = kRoiNoCorner;
+    state.Grabbed = kRoiNoCorner;
     return;
   }
   if (editor.OverlayMode != ovRectFilled) return;
   TDocument& doc = host.Document();
   const TPoint anchor = rubber.RubberAnchor;
   // The band goes by a drawing at the end it was last drawn to, wherever the release is.
-  rubber.Erase(editor, doc.WorkBitmap(), drag.RoiPoints, rubber.RubberEnd.x, rubber.RubberEnd.y);
+  rubber.Erase(editor, doc.WorkBitmap(), state.Points, rubber.RubberEnd.x, rubber.RubberEnd.y);
   rubber.Finish(editor, x, y);
   TRoiPoints roi{};
   TRoiSource source;
   if (RoiFromRectangle(anchor, {x, y}, doc.ImageWidth(), doc.ImageHeight(), roi, source)) {
-    drag.RoiPoints = roi;
-    drag.RoiSource = source;
-    TRubberBand::DrawRegionOutline(doc.WorkBitmap(), drag.RoiPoints);
+    state.Points = roi;
+    state.Source = source;
+    TRubberBand::DrawRegionOutline(doc.WorkBitmap(), state.Points);
     editor.RoiShown = true;
   }
   host.RefreshView();
 }
 
 void RoiMoveCorners(IToolHost& host, TRoiPoints& roi, int x, int y) {
-  const int k = host.Drag().RoiGrabbed;
+  const int k = RoiOf(host).Grabbed;
   if (k < 0 || k > 3) return;
   korvane::RoiMoveCorners(roi, k, roi[static_cast<std::size_t>(k)], {x, y},
                           host.Editor().RoiMoveMode);
 }
 
 bool RoiNearCorner(IToolHost& host, int x, int y) {
-  return host.Editor().RoiShown && RoiCornerNear(host.Drag().RoiPoints, {x, y}) != kRoiNoCorner;
+  return host.Editor().RoiShown && RoiCornerNear(RoiOf(host).Points, {x, y}) != kRoiNoCorner;
 }
 
 bool RoiWarpSelected(TToolPanel* panel) {
@@ -139,7 +148,7 @@ void RoiEraseOutline(IToolHost& host) {
   TEditorState& editor = host.Editor();
   if (!editor.RoiShown) return;
   TDocument& doc = host.Document();
-  if (doc.HasDocument()) TRubberBand::DrawRegionOutline(doc.WorkBitmap(), host.Drag().RoiPoints);
+  if (doc.HasDocument()) TRubberBand::DrawRegionOutline(doc.WorkBitmap(), RoiOf(host).Points);
   editor.RoiShown = false;
   if (editor.OverlayMode == ovRegionOutline) editor.OverlayMode = ovNone;
   host.RefreshView();
@@ -149,11 +158,11 @@ void RoiReset(IToolHost& host) {
   TDocument& doc = host.Document();
   if (!doc.HasDocument()) return;
   RoiEraseOutline(host);
-  TDragState& drag = host.Drag();
-  drag.RoiPoints = RoiWholeImage(doc.ImageWidth(), doc.ImageHeight());
-  drag.RoiGrabbed = kRoiNoCorner;
-  drag.RoiSource = {};
-  TRubberBand::DrawRegionOutline(doc.WorkBitmap(), drag.RoiPoints);
+  TRoiState& state = RoiOf(host);
+  state.Points = RoiWholeImage(doc.ImageWidth(), doc.ImageHeight());
+  state.Grabbed = kRoiNoCorner;
+  state.Source = {};
+  TRubberBand::DrawRegionOutline(doc.WorkBitmap(), state.Points);
   host.Editor().RoiShown = true;
   host.RefreshView();
 }
@@ -166,10 +175,10 @@ TApplyOutcome RoiApply(IToolHost& host, TToolPanel* panel, bool fullHouse) {
   if (!editor.RoiShown) return TApplyOutcome::Failed;
   RoiEraseOutline(host);
   doc.RestoreWork();
-  TDragState& drag = host.Drag();
+  const TRoiState& state = RoiOf(host);
   TRoiWarpParams p;
-  for (std::size_t k = 0; k < 4; ++k) p.Corners[k] = drag.RoiPoints[k];
-  p.Source = drag.RoiSource;
+  for (std::size_t k = 0; k < 4; ++k) p.Corners[k] = state.Points[k];
+  p.Source = state.Source;
   p.Method = editor.RoiWarpMethod;
   if (panel) {
     const TWarpPanel& warp = PanelAs<TWarpPanel>(*panel);
@@ -182,7 +191,7 @@ TApplyOutcome RoiApply(IToolHost& host, TToolPanel* panel, bool fullHouse) {
   host.RunBusy([&] { outcome = RoiWarp(doc, p); });
   if (outcome != TApplyOutcome::Completed) {
     // The figure is kept on show, so that the user can mend it.
-    TRubberBand::DrawRegionOutline(doc.WorkBitmap(), drag.RoiPoints);
+    TRubberBand::DrawRegionOutline(doc.WorkBitmap(), state.Points);
     editor.RoiShown = true;
     host.RefreshView();
   }

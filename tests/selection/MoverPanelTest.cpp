@@ -72,10 +72,10 @@ class MoverPanelTest : public QObject {
     QCOMPARE(button->text(), caption);
     ClickShown(button);
     QVERIFY(button->isChecked());
-    QCOMPARE(form_->Drag().Mover.MoverMode, mode);
+    QCOMPARE(form_->Drag().Tools.Get<TMoverState>().MoverMode, mode);
     ClickShown(form_->ToolButton(ToolImgCtrl));
     QTRY_VERIFY(mover_->MovMark->isChecked());
-    QCOMPARE(form_->Drag().Mover.MoverMode, int{MoverMarker});
+    QCOMPARE(form_->Drag().Tools.Get<TMoverState>().MoverMode, int{MoverMarker});
     QCOMPARE(mover_->UDBCT->value(), kBctTolerance.Default);
     QVERIFY(mover_->MovChk1->isChecked());
   }
@@ -90,13 +90,13 @@ class MoverPanelTest : public QObject {
     QVERIFY(!WorkEqualsClean(*form_));
     QVERIFY(!form_->Document().Modified());  // a marking is no change of the picture
     QVERIFY(!form_->Document().CanUndo());
-    const TStampBox marked = form_->Drag().Mover.StrokeBox;
+    const TStampBox marked = form_->Drag().Tools.Get<TMoverState>().StrokeBox;
     QVERIFY(!marked.Empty());
     ClickShown(mover_->MovClone);
     Drag({15, 12}, {35, 22});
     QTRY_COMPARE(form_->Editor().OverlayMode, int{ovNone});
     QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) != before);
-    const TStampBox moved = form_->Drag().Mover.StrokeBox;
+    const TStampBox moved = form_->Drag().Tools.Get<TMoverState>().StrokeBox;
     QCOMPARE(moved.ColFrom, marked.ColFrom + 20);
     QCOMPARE(moved.RowFrom, marked.RowFrom - 10);
     QCOMPARE(WorkPixel(*form_, 15, 12) == RGBColor(15, 12, 77), true);  // the source stays
@@ -111,7 +111,7 @@ class MoverPanelTest : public QObject {
     ClickShown(mover_->MovMarquee);
     Drag({5, 5}, {15, 12});
     QTRY_VERIFY(form_->Paint1->HasSelection());
-    QCOMPARE(form_->Drag().Mover.StrokeBox, (TStampBox{40 - 12, 40 - 5, 5, 15}));
+    QCOMPARE(form_->Drag().Tools.Get<TMoverState>().StrokeBox, (TStampBox{40 - 12, 40 - 5, 5, 15}));
     QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == before);
     ClickShown(mover_->MovClone);
     Drag({8, 8}, {58, 24});
@@ -143,7 +143,7 @@ class MoverPanelTest : public QObject {
     form_->Document().MarkSaved();  // as the save commands do, so that opening asks nothing
     QVERIFY(form_->OpenFile(file));
     QVERIFY(test::BitmapBytes(form_->Document().CleanBitmap()) == clean);
-    QVERIFY(form_->Drag().Mover.StrokeBox.Empty());  // the marking went with the old picture
+    QVERIFY(form_->Drag().Tools.Get<TMoverState>().StrokeBox.Empty());  // the marking went with the old picture
   }
 
   // "Paste" takes the clipboard's picture, centred on the press and moved with the mouse.

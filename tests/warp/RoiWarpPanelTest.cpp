@@ -293,7 +293,7 @@ class RoiWarpPanelTest : public QObject {
   }
 
   std::vector<TPoint> Corners() const {
-    const TRoiPoints& roi = form_->Drag().RoiPoints;
+    const TRoiPoints& roi = form_->Drag().Tools.Get<TRoiState>().Points;
     return {roi.begin(), roi.begin() + 4};
   }
 

@@ -144,7 +144,7 @@ class WarpPanelTest : public QObject {
     QTRY_VERIFY(!form_->PMenu17->isVisible());
 
     // An outline on show, as the region warp leaves it.
-    TRoiPoints& roi = form_->Drag().RoiPoints;
+    TRoiPoints& roi = form_->Drag().Tools.Get<TRoiState>().Points;
     roi = {TPoint{10, 30}, TPoint{50, 30}, TPoint{50, 10}, TPoint{10, 10}, TPoint{10, 30}};
     TRubberBand::DrawRegionOutline(form_->Document().WorkBitmap(), roi);
     form_->Editor().RoiShown = true;
