@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "BenchDocument.h"
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Random.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Stroke.h"
 #include "paint/Abrushdraw.h"
 #include "paint/Retouch.h"
-#include "paint/Stroke.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "BenchThreads.h"
-#include "app/Document.h"
 #include "base/Parallel.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
+#include "engine/Document.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "app/Document.h"
+#include "engine/Document.h"
 
 namespace korvane::bench {
 

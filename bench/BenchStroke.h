@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchDocument.h"
-#include "app/EditorState.h"
 #include "base/Random.h"
-#include "paint/Brush.h"
-#include "paint/Stroke.h"
+#include "engine/Brush.h"
+#include "engine/EditorState.h"
+#include "engine/Stroke.h"
 
 namespace korvane::bench {
 

@@ -10,15 +10,15 @@
 #include <random>
 
 #include "BenchDocument.h"
-#include "app/Document.h"
-#include "app/EditorState.h"
+#include "engine/Contour.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Shadow.h"
+#include "engine/ShapeCodes.h"
+#include "engine/Stroke.h"
 #include "ipl/ipl.h"
-#include "paint/Contour.h"
 #include "paint/Draw.h"
-#include "paint/Shadow.h"
 #include "paint/Shape.h"
-#include "paint/ShapeCodes.h"
-#include "paint/Stroke.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Document.h"
+#include "engine/Document.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 
 #include "BenchDocument.h"
 #include "BenchThreads.h"
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Parallel.h"
 #include "base/Random.h"
-#include "paint/ShapeCodes.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/ShapeCodes.h"
+#include "engine/Stroke.h"
 #include "paint/Draw.h"
 #include "paint/Shape.h"
-#include "paint/Stroke.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <string>
 
 #include "BenchThreads.h"
-#include "app/Document.h"
 #include "app/SDIAppForm.h"
-#include "app/ToolPanel.h"
 #include "base/Dib.h"
 #include "colour/Adjust.h"
 #include "colour/AdjustPanel.h"
+#include "engine/Document.h"
+#include "engine/ToolPanel.h"
 #include "filters/Iplfilters.h"
 #include "imageio/Vistelio.h"
 #include "view/Vistelview.h"

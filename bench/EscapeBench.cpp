@@ -17,8 +17,8 @@
 
 #include "BenchDocument.h"
 #include "BenchThreads.h"
-#include "app/Document.h"
 #include "app/Operations.h"
+#include "engine/Document.h"
 #include "imageio/LzwHooks.h"
 #include "imageio/Vistelio.h"
 

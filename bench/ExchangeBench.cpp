@@ -9,9 +9,9 @@
 
 #include "BenchDocument.h"
 #include "BenchThreads.h"
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "colour/Exchange.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
 #include "imageio/Stdquant.h"
 #include "imageio/Vistelio.h"
 

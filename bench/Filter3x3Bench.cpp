@@ -11,12 +11,12 @@
 #include <memory>
 #include <random>
 
-#include "BenchStroke.h"
 #include "BenchDocument.h"
-#include "app/Document.h"
-#include "app/EditorState.h"
+#include "BenchStroke.h"
 #include "base/Parallel.h"
-#include "filters/Filter3x3.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Filter3x3.h"
 
 namespace {
 

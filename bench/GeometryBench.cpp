@@ -12,8 +12,8 @@
 
 #include "BenchDocument.h"
 #include "BenchThreads.h"
-#include "app/Document.h"
 #include "base/Dib.h"
+#include "engine/Document.h"
 #include "selection/Geometry.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "BenchDocument.h"
 #include "BenchThreads.h"
-#include "app/EditorState.h"
 #include "colour/Iplhistogram.h"
-#include "filters/LibraryTool.h"
+#include "engine/EditorState.h"
+#include "engine/LibraryTool.h"
 
 namespace {
 

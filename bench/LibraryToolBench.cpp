@@ -13,12 +13,12 @@
 
 #include "BenchDocument.h"
 #include "BenchStroke.h"
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "colour/Colortwister.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/LibraryTool.h"
 #include "filters/Convolve7x7.h"
 #include "filters/Iplfilters.h"
-#include "filters/LibraryTool.h"
 #include "ipl/ipl.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <random>
 
 #include "BenchThreads.h"
-#include "app/Document.h"
+#include "engine/Document.h"
 #include "selection/Imagemover.h"
 
 namespace {

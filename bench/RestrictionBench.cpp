@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "base/Dib.h"
 #include "BenchThreads.h"
+#include "base/Dib.h"
 #include "base/Parallel.h"
 #include "base/Random.h"
-#include "paint/Restrictions.h"
+#include "engine/Restrictions.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "BenchStroke.h"
-#include "app/Document.h"
-#include "app/EditorState.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Stroke.h"
 #include "paint/Retouch.h"
-#include "paint/Stroke.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "BenchDocument.h"
 #include "BenchThreads.h"
-#include "app/Document.h"
+#include "engine/Document.h"
 #include "ipl/ipl.h"
 #include "warp/RoiWarp.h"
 

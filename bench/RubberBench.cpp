@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/RubberBand.h"
+#include "engine/RubberBand.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "BenchDocument.h"
 #include "BenchThreads.h"
-#include "app/Document.h"
+#include "engine/Document.h"
 #include "selection/Imagemover.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "app/Document.h"
-#include "paint/Brush.h"
-#include "paint/Stamp.h"
+#include "engine/Brush.h"
+#include "engine/Document.h"
+#include "engine/Stamp.h"
 
 namespace {
 

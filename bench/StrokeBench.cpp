@@ -17,11 +17,11 @@
 
 #include "BenchDocument.h"
 #include "BenchStroke.h"
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Random.h"
-#include "paint/Brush.h"
-#include "paint/Stroke.h"
+#include "engine/Brush.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Stroke.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
-#include "app/UndoHistory.h"
-#include "paint/Stroke.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Stroke.h"
+#include "engine/UndoHistory.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "BenchDocument.h"
 #include "BenchThreads.h"
-#include "app/Document.h"
+#include "engine/Document.h"
 #include "warp/Warp.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "BenchThreads.h"
 #include "base/Parallel.h"
-#include "colour/Writeback.h"
+#include "engine/Writeback.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "app/Document.h"
+#include "engine/Document.h"
 
 namespace {
 // A fixed dialog border: title and close box only.

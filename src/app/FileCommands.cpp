@@ -19,7 +19,9 @@
 #include "app/SDIAppForm.h"
 #include "imageio/Vxopensavedlg.h"
 #include "paint/Contureform1.h"
+#include "paint/Abrushdraw.h"
 #include "paint/PaintTools.h"
+#include "selection/Imagemover.h"
 #include "view/Vistelview.h"
 #include "widgets/Rulerbox.h"
 

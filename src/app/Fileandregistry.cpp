@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <type_traits>
 
-#include "app/Document.h"
 #include "base/TextConvert.h"
+#include "engine/Document.h"
 #include "imageio/Vistelio.h"
 #include "paint/FloodFill.h"
 

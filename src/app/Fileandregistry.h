@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/EditorState.h"
 #include "app/Fileformats.h"
-#include "app/UndoHistory.h"
+#include "engine/EditorState.h"
+#include "engine/UndoHistory.h"
 
 namespace korvane {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/Fileformats.h"
-#include "app/UndoHistory.h"
+#include "engine/UndoHistory.h"
 
 class QCheckBox;
 class QComboBox;

@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/Document.h"
 #include "app/Operations.h"
 #include "base/Dib.h"
 #include "base/Parallel.h"
 #include "base/Random.h"
 #include "engine/ApplyOutcome.h"
+#include "engine/Document.h"
 #include "imageio/LzwHooks.h"
 #include "imageio/Stdquant.h"
 #include "imageio/Vistelio.h"

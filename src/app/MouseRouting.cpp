@@ -9,8 +9,9 @@
 
 #include "app/Glyphs.h"
 #include "app/SDIAppForm.h"
-#include "app/ToolPanel.h"
 #include "app/ToolTable.h"
+#include "engine/ShapeMenu.h"
+#include "engine/ToolPanel.h"
 #include "paint/DrawPanel.h"
 #include "paint/PaintTools.h"
 #include "view/Vistelview.h"
@@ -20,35 +21,17 @@
 using namespace korvane;
 
 int TSDIAppForm::ShapeCode(bool twoColor) const {
-  struct Entry {
-    const char* caption;
-    int code, twoColorCode;
-  };
-  static const Entry kShapes[] = {
-      {"Free Hand", ovFreeHand, ovFreeHand},
-      {"Line", ovLine, ovLine},
-      {"Rectangle Outlined", ovRectOutlined, ovRectOutlined},
-      {"Rectangle Filled", ovRectFilled, ovRectTwoColor},
-      {"Ellipse Outlined", ovEllipseOutlined, ovEllipseOutlined},
-      {"Ellipse Filled", ovEllipseFilled, ovEllipseTwoColor},
-      {"Text", ovTextStamp, ovTextStamp},
-      {"Circle Outlined", ovCircleOutlined, ovCircleOutlined},
-      {"Circle Filled", ovCircleFilled, ovCircleTwoColor},
-      {"Free Handed Circles", ovFreeHand, ovFreeHand},
-      {"Apply on Contour ", ovThinLine, ovThinLine},
-      {"Flood Fill", ovFloodFill, ovFloodFill},
-  };
   for (QAction* a : PMenu12->actions()) {
     if (!a->isCheckable() || !a->isChecked()) continue;
-    for (const Entry& e : kShapes)
-      if (a->text() == e.caption) return twoColor ? e.twoColorCode : e.code;
+    const TShapeItem& item = kShapeMenu.at(static_cast<std::size_t>(a->data().toInt()));
+    return twoColor ? item.TwoColorCode : item.Code;
   }
   return ovFreeHand;
 }
 
 bool TSDIAppForm::FreeHandedCircles() const {
   for (QAction* a : PMenu12->actions())
-    if (a->isChecked()) return a->text() == "Free Handed Circles";
+    if (a->isCheckable() && a->isChecked()) return a->data().toInt() == kFreeHandedCirclesItem;
   return false;
 }
 

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/UserFiles.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
 #include "colour/Colortwister.h"
 #include "colour/Exchange.h"
 #include "colour/Iplhistogram.h"
+#include "engine/Document.h"
+#include "engine/Filter3x3.h"
+#include "engine/UserFiles.h"
 #include "filters/Convolve7x7.h"
-#include "filters/Filter3x3.h"
 #include "filters/Iplfilters.h"
 #include "selection/Geometry.h"
 

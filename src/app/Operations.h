@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/EditorState.h"
 #include "base/Color.h"
 #include "base/Param.h"
 #include "base/Progress.h"
 #include "base/Status.h"
-#include "colour/ApplyRows.h"
+#include "engine/ApplyRows.h"
+#include "engine/EditorState.h"
 
 namespace korvane {
 

@@ -1,5 +1,5 @@
-// The main window's construction, its tool column and panels, the tabs, the host the tools see,
-// and the busy state of long operations.
+// The main window's construction, its tool column and panels, the tabs, the host the tools see
+// and its shut-down.
 #include "app/SDIAppForm.h"
 
 #include <QApplication>
@@ -26,28 +26,29 @@
 #include "app/Dialogs.h"
 #include "app/GeneralParams.h"
 #include "app/Glyphs.h"
-#include "app/Toolform1.h"
-#include "app/ToolPanel.h"
 #include "app/ToolTable.h"
+#include "app/Toolform1.h"
 #include "app/Tutorial.h"
 #include "app/Usersave1.h"
-#include "colour/Grayscaleform1.h"
 #include "app/Zoomform1.h"
 #include "base/Random.h"
 #include "colour/Channelform1.h"
+#include "colour/Grayscaleform1.h"
 #include "colour/Lutform1.h"
+#include "engine/ToolPanel.h"
 #include "imageio/LzwHooks.h"
 #include "imageio/Vxopensavedlg.h"
+#include "paint/Abrushdraw.h"
+#include "paint/Abrushform1.h"
 #include "paint/Brushform1.h"
 #include "paint/Contureform1.h"
-#include "paint/Restrictform1.h"
-#include "paint/Abrushform1.h"
 #include "paint/PaintTools.h"
+#include "paint/Restrictform1.h"
 #include "paint/Shadowform1.h"
+#include "paint/Textform1.h"
 #include "selection/Enlargeform1.h"
 #include "selection/Resizeform1.h"
 #include "selection/Rotateform1.h"
-#include "paint/Textform1.h"
 #include "view/Vistelview.h"
 #include "warp/WarpTools.h"
 #include "widgets/ColorShape.h"
@@ -381,27 +382,22 @@ void TSDIAppForm::HideAllPanels() {
   AttachViewPopup(nullptr);
 }
 
-void TSDIAppForm::ShowPanelForTool(int code) {
+void TSDIAppForm::ShowPanelForTool(int code, bool chosen) {
   editor_.ActiveTool = Panel1Tag;
   const TToolEntry* tool = FindTool(code);
   // Only the tool column's tools; a tab shows its own.
   if (!tool || !tool->Button) return;
   ToolFrame(code)->show();
   SetStatusPanelText(0, tool->StatusText);
-  // The region warp's menu goes with its button, which stays down while the panel is hidden.
-  const bool roiWarp = code == ToolWarp && RoiWarpSelected(ToolPanel(code));
-  AttachViewPopup(roiWarp ? PMenu17 : PopupOf(*tool));
+  AttachViewPopup(PopupOf(*tool));
   UpdateShapeText(PopupOf(*tool));
-  if (code == ToolRetouch) RetouchShowGrid(*this, ToolPanel(code));
+  if (tool->Shown) tool->Shown(*this, ToolPanel(code), chosen);
 }
 
 void TSDIAppForm::ToolButtonClick(int code) {
   HideAllPanels();
   Panel1Tag = code;
-  ShowPanelForTool(code);
-  // The mover always starts by marking.
-  if (code == ToolImgCtrl)
-    if (auto* mark = ToolFrame(code)->findChild<QToolButton*>("MovMark")) mark->click();
+  ShowPanelForTool(code, true);
 }
 
 void TSDIAppForm::TabControl1Change(int index) {
@@ -410,13 +406,14 @@ void TSDIAppForm::TabControl1Change(int index) {
       if (!tool.Button) ToolFrame(tool.Code)->hide();
     Panel1->show();
     PanelPaint->show();
-    ShowPanelForTool(Panel1Tag);
+    ShowPanelForTool(Panel1Tag, false);
     return;
   }
   Panel1->hide();
   HideAllPanels();
-  const int code = ToolConvolve7x7 + index - 1;
-  const TToolEntry* tool = FindTool(code);
+  const TToolEntry* tool = TabTool(index);
+  if (!tool) return;
+  const int code = tool->Code;
   ToolFrame(code)->show();
   SetStatusPanelText(0, tool->StatusText);
   AttachViewPopup(PopupOf(*tool));
@@ -498,112 +495,3 @@ bool TSDIAppForm::event(QEvent* event) {
   StatusPanels[0]->setText(longPart.isEmpty() ? tip.left(bar < 0 ? tip.size() : bar) : longPart);
   return true;
 }
-
-// --- long operations -----------------------------------------------------------------------
-
-TSDIAppForm::TBusy::TBusy(TSDIAppForm& form) : form_(form) {
-  if (form_.busy_++ > 0) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  form_.escapePressed_ = false;  // a press from before is no stop of this command
-}
-
-TSDIAppForm::TBusy::~TBusy() {
-  if (--form_.busy_ > 0) return;
-  QApplication::restoreOverrideCursor();
-  form_.escapePressed_ = false;
-  form_.ScheduleImageInput();
-}
-
-bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
-        escapeHeld_ = event->type() == QEvent::KeyPress;
-        // The key's state cannot be asked between polls: a tap there would be missed. Every press
-        // while a command runs stops it at the next poll, however short.
-        if (escapeHeld_ && busy_ > 0) escapePressed_ = true;
-      }
-      // While an operation runs, only Escape gets through (and it only stops the operation).
-      if (busy_ > 0) return true;
-      if (event->type() == QEvent::KeyPress && IsTextField(watched) && EditsText(*key))
-        editedField_ = watched;
-      return false;
-    }
-    case QEvent::ShortcutOverride:
-      if (busy_ > 0) return true;
-      // A field keeps Undo and Redo for itself only while it is being edited: once a command has
-      // changed the picture, or another field has the focus, the keys undo the picture.
-      if (IsHistoryKey(*static_cast<QKeyEvent*>(event)) && IsTextField(watched) &&
-          editedField_ != watched) {
-        event->ignore();
-        return true;
-      }
-      return false;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-      // The window itself sees every button, so that Qt's record of them stays true; the image's
-      // input waits for the step to end, any other widget's is dropped.
-      if (!watched->isWidgetType()) return false;
-      return HoldImageInput(watched, event) || busy_ > 0;
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-      return HoldImageInput(watched, event);
-    case QEvent::Wheel:
-    case QEvent::Shortcut:
-      return busy_ > 0;
-    default:
-      return QMainWindow::eventFilter(watched, event);
-  }
-}
-
-bool TSDIAppForm::IsHistoryKey(const QKeyEvent& key) const {
-  const QKeySequence pressed(key.keyCombination());
-  return UndoItem->shortcuts().contains(pressed) || RedoItem->shortcuts().contains(pressed);
-}
-
-bool TSDIAppForm::IsTextField(const QObject* object) {
-  return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QAbstractSpinBox*>(object) ||
-         qobject_cast<const QTextEdit*>(object) || qobject_cast<const QPlainTextEdit*>(object);
-}
-
-bool TSDIAppForm::EditsText(const QKeyEvent& key) {
-  if (key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Cut)) return true;
-  if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete) return true;
-  const QString text = key.text();
-  return !text.isEmpty() && text.front().isPrint() &&
-         !(key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
-}
-
-std::string TSDIAppForm::StatusText() const { return StatusPanelText(0).toStdString(); }
-
-void TSDIAppForm::SetStatusText(const std::string& text) {
-  SetStatusPanelText(0, QString::fromStdString(text));
-  StatusPanels[0]->repaint();
-}
-
-bool TSDIAppForm::EscapeHeld() {
-  QCoreApplication::processEvents();
-  const bool stop = escapeHeld_ || escapePressed_;
-  escapePressed_ = false;
-  return stop;
-}
-
-void TSDIAppForm::WaitEscapeReleased() {
-  QElapsedTimer waited;
-  waited.start();
-  while (escapeHeld_ && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-std::int64_t TSDIAppForm::NowMilliseconds() { return clock_.elapsed(); }
-
-void TSDIAppForm::OnAborted() {
-  RefreshView();
-  escapeHeld_ = false;
-  escapePressed_ = false;
-}
-

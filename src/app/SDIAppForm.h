@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "app/Fileformats.h"
-#include "app/ToolHost.h"
 #include "base/Progress.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/ToolHost.h"
 #include "imageio/Vistelio.h"
 
 class QAction;
@@ -283,7 +283,7 @@ class TSDIAppForm : public QMainWindow, public IToolHost, public korvane::IProgr
 
   // Operations other parts of the program call.
   void HideAllPanels();
-  void ShowPanelForTool(int code);
+  void ShowPanelForTool(int code, bool chosen);
   void UpdateShapeText(QMenu* popup);
   void SetForeColor(korvane::TColor color);
   void SetBackColor(korvane::TColor color);

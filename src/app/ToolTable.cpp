@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "app/EditorState.h"
 #include "colour/AdjustPanel.h"
 #include "colour/ColortwisterPanel.h"
 #include "colour/ExchangePanel.h"
 #include "colour/HistogramPanel.h"
 #include "colour/ShiftPanel.h"
+#include "engine/EditorState.h"
 #include "filters/Convolve7x7Panel.h"
 #include "filters/Filter3x3Panel.h"
 #include "filters/IplfiltersPanel.h"
@@ -38,11 +38,12 @@ constexpr std::array kTools = {
     TToolEntry{.Code = ToolImgCtrl, .Button = "move", .Caption = "ImgCtrl", .Panel = "MovPan",
                .PanelWidth = kNarrow, .StatusText = "Image Control actions ...",
                .Popup = kShapes, .Build = &BuildMoverPanel, .Press = &MoverPress, .Move = &MoverMove, .Release = &MoverUp,
-               .Hide = &MoverHide},
+               .Hide = &MoverHide, .Shown = &MoverShown},
     TToolEntry{.Code = ToolWarp, .Button = "warp", .Caption = "Warp", .Panel = "WarpPan",
                .PanelWidth = kNarrow, .StatusText = "Image warping ...",
                .Popup = TToolPopup::None, .Build = &BuildWarpPanel, .Press = &WarpPress,
-               .Move = &WarpMove, .Release = &WarpRelease, .HandCursor = &RoiNearCorner},
+               .Move = &WarpMove, .Release = &WarpRelease, .HandCursor = &RoiNearCorner,
+               .Shown = &WarpShown},
     TToolEntry{.Code = ToolShift, .Button = "shifter", .Caption = "Shift", .Panel = "ShiftPan",
                .PanelWidth = kNarrow, .StatusText = "Shift combining ...", .Popup = kShapes,
                .Build = &BuildShiftPanel, .Capture = &ShiftCapture},
@@ -52,7 +53,8 @@ constexpr std::array kTools = {
     TToolEntry{.Code = ToolRetouch, .Button = "retouch", .Caption = "Rtch", .Panel = "RtchPan",
                .PanelWidth = kNarrow, .StatusText = "Retouch tools ...",
                .Popup = TToolPopup::Retouch, .Build = &BuildRetouchPanel, .Press = &RetouchPress,
-               .Move = &RetouchMove, .Release = &RetouchRelease, .Hide = &RetouchHide},
+               .Move = &RetouchMove, .Release = &RetouchRelease, .Hide = &RetouchHide,
+               .Shown = &RetouchShown},
     TToolEntry{.Code = ToolDraw, .Button = "draw", .Caption = "Draw", .Panel = "DrawPan",
                .PanelWidth = kNarrow, .StatusText = "Drawing ...", .Popup = kShapes,
                .Build = &BuildDrawPanel, .Capture = &DrawCapture},
@@ -74,6 +76,13 @@ constexpr std::array kTools = {
 }  // namespace
 
 std::span<const TToolEntry> ToolTable() { return kTools; }
+
+const TToolEntry* TabTool(int index) {
+  int tab = 0;
+  for (const TToolEntry& t : kTools)
+    if (!t.Button && ++tab == index) return &t;
+  return nullptr;
+}
 
 const TToolEntry* FindTool(int code) {
   const auto it = std::find_if(kTools.begin(), kTools.end(),

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "paint/Stroke.h"
+#include "engine/Stroke.h"
 
 class IToolHost;
 class QFrame;
@@ -27,6 +27,9 @@ using TPressFn = void (*)(IToolHost& host, TToolPanel* panel, int x, int y);
 using TPointFn = void (*)(IToolHost& host, int x, int y);
 using TNearFn = bool (*)(IToolHost& host, int x, int y);
 using THideFn = void (*)(IToolHost& host);
+// The panel was shown: `chosen` when its button was clicked, not when a tab gave the tool column
+// back. The view's popup is already the row's; the handler may attach another.
+using TShownFn = void (*)(IToolHost& host, TToolPanel* panel, bool chosen);
 
 inline constexpr int kNarrowPanelWidth = 83;
 inline constexpr int kWidePanelWidth = 281;
@@ -48,9 +51,13 @@ struct TToolEntry {
   TPointFn Release = nullptr;
   TNearFn HandCursor = nullptr;      // where the view shows the hand cursor; null: nowhere
   THideFn Hide = nullptr;            // what hiding the panel undoes; null: nothing
+  TShownFn Shown = nullptr;          // what showing the panel starts; null: nothing
 };
 
 // The tool column's rows in order, then the tabs' tools.
 std::span<const TToolEntry> ToolTable();
 // The row of a tool code, or null.
 const TToolEntry* FindTool(int code);
+// The tool of a tab other than the first ("Basic", which shows the tool column): tab 1 is the
+// first row without a button, and so on; null beyond them.
+const TToolEntry* TabTool(int index);

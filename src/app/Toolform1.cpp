@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-#include "app/UserFiles.h"
+#include "engine/UserFiles.h"
 
 namespace {
 

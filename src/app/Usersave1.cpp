@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "app/Toolform1.h"
-#include "app/UserFiles.h"
+#include "engine/UserFiles.h"
 
 namespace {
 constexpr Qt::WindowFlags kFixedDialog = Qt::Dialog | Qt::CustomizeWindowHint |

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/EditorState.h"
+#include "engine/EditorState.h"
 #include "view/Vistelview.h"
 #include "widgets/Slidebar.h"
 

@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/Document.h"
 #include "base/ByteLanes.h"
 #include "colour/ExtremeChannels.h"
+#include "engine/Document.h"
 
 // 32-byte vectors cross no call: every helper that takes or gives one is inlined, so the ABI
 // that AVX would change never applies.

@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/EditorState.h"
 #include "base/Param.h"
 #include "base/Progress.h"
-#include "colour/ApplyRows.h"
-#include "colour/Writeback.h"
+#include "engine/ApplyRows.h"
+#include "engine/EditorState.h"
+#include "engine/Writeback.h"
 
 namespace korvane {
 

@@ -2,8 +2,8 @@
 // buttons, and "Apply" on the whole image.
 #pragma once
 
-#include "app/ToolPanel.h"
 #include "colour/Adjust.h"
+#include "engine/ToolPanel.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "app/Document.h"
 #include "base/ByteLanes.h"
 #include "base/Random.h"
+#include "engine/Document.h"
 
 // 32-byte vectors cross no call: every helper that takes or gives one is inlined, so the ABI
 // that AVX would change never applies.

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/EditorState.h"
+#include "engine/EditorState.h"
 #include "widgets/ColorShape.h"
 #include "widgets/FrameworkColor.h"
 #include "widgets/Slidebar.h"

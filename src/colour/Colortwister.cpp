@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/Document.h"
-#include "filters/LibraryTool.h"
+#include "engine/Document.h"
+#include "engine/LibraryTool.h"
 #include "ipl/ipl.h"
 
 namespace korvane {

@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "base/TextConvert.h"
-#include "filters/FilterPanelSupport.h"
+#include "engine/FilterPanelSupport.h"
 #include "widgets/PanelButton.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "app/ToolPanel.h"
 #include "colour/Colortwister.h"
+#include "engine/ToolPanel.h"
 
 class QButtonGroup;
 class QLabel;

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/Document.h"
 #include "colour/ExtremeChannels.h"
+#include "engine/Document.h"
 #include "imageio/Vistelio.h"
 
 // 32-byte vectors cross no call: every helper that takes or gives one is inlined, so the ABI

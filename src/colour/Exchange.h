@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/EditorState.h"
 #include "base/Color.h"
 #include "base/Param.h"
 #include "base/Progress.h"
-#include "colour/ApplyRows.h"
-#include "colour/Writeback.h"
-#include "paint/Restrictions.h"
+#include "engine/ApplyRows.h"
+#include "engine/EditorState.h"
+#include "engine/Restrictions.h"
+#include "engine/Writeback.h"
 
 namespace korvane {
 

@@ -110,6 +110,7 @@ void TExchangePanel::ExchAppClick() {
                [&outcome](korvane::TDocument& doc, const korvane::TEditorState& editor,
                           const korvane::TExchangeParams& params, korvane::IProgress& progress) {
                  outcome = korvane::ApplyExchange(doc, editor, params, progress);
+                 return outcome;
                });
   if (outcome == korvane::TApplyOutcome::Failed)
     host_.ShowStatus("Not enough memory to reduce the colours: the picture is unchanged");

@@ -2,9 +2,9 @@
 // colour's swatch and the palette size of the reduction.
 #pragma once
 
-#include "app/ToolPanel.h"
 #include "base/Color.h"
 #include "colour/Exchange.h"
+#include "engine/ToolPanel.h"
 
 class QButtonGroup;
 class QLabel;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "colour/Histoform1.h"
-#include "filters/FilterPanelSupport.h"
+#include "engine/FilterPanelSupport.h"
 #include "widgets/PanelButton.h"
 
 namespace {

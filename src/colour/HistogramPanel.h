@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "app/ToolPanel.h"
 #include "colour/Iplhistogram.h"
+#include "engine/ToolPanel.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -5,11 +5,11 @@
 
 #include <array>
 
-#include "app/EditorState.h"
 #include "base/Param.h"
 #include "base/Progress.h"
-#include "colour/ApplyRows.h"
-#include "colour/LutCurve.h"
+#include "engine/ApplyRows.h"
+#include "engine/EditorState.h"
+#include "engine/LutCurve.h"
 
 struct IplImage;
 struct IplLUT;

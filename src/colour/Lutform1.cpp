@@ -21,8 +21,8 @@
 #include <span>
 #include <vector>
 
-#include "app/ToolHost.h"
-#include "app/UserFiles.h"
+#include "engine/ToolHost.h"
+#include "engine/UserFiles.h"
 
 using namespace korvane;
 

@@ -7,7 +7,7 @@
 #include <QPoint>
 #include <QStringList>
 
-#include "colour/LutCurve.h"
+#include "engine/LutCurve.h"
 
 class IToolHost;
 class QAreaSeries;

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "app/ToolPanel.h"
 #include "colour/Bitshift.h"
+#include "engine/ToolPanel.h"
 
 class QFrame;
 class QLabel;

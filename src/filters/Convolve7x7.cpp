@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "filters/LibraryTool.h"
+#include "engine/LibraryTool.h"
 #include "ipl/ipl.h"
 
 namespace korvane {

@@ -5,11 +5,11 @@
 #include <array>
 #include <span>
 
-#include "app/EditorState.h"
 #include "base/Param.h"
 #include "base/Progress.h"
-#include "colour/ApplyRows.h"
-#include "filters/FilterRecord.h"
+#include "engine/ApplyRows.h"
+#include "engine/EditorState.h"
+#include "engine/FilterRecord.h"
 
 struct IplImage;
 

@@ -9,8 +9,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "engine/FilterPanelSupport.h"
 #include "filters/Convolve7x7.h"
-#include "filters/FilterPanelSupport.h"
 #include "widgets/PanelButton.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "app/ToolPanel.h"
-#include "filters/FilterRecord.h"
+#include "engine/FilterRecord.h"
+#include "engine/ToolPanel.h"
 
 class QCheckBox;
 class QLabel;

@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include "filters/Filter3x3.h"
-#include "filters/FilterPanelSupport.h"
+#include "engine/Filter3x3.h"
+#include "engine/FilterPanelSupport.h"
 #include "widgets/PanelButton.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "filters/Iplfilters.h"
 
-#include "filters/LibraryTool.h"
+#include "engine/LibraryTool.h"
 #include "ipl/ipl.h"
 
 namespace korvane {

@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "app/EditorState.h"
 #include "base/Param.h"
 #include "base/Progress.h"
-#include "colour/ApplyRows.h"
+#include "engine/ApplyRows.h"
+#include "engine/EditorState.h"
 
 struct IplImage;
 

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "filters/FilterPanelSupport.h"
+#include "engine/FilterPanelSupport.h"
 #include "widgets/OperationColumn.h"
 #include "widgets/PanelButton.h"
 

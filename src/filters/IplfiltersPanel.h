@@ -2,7 +2,7 @@
 // and anchor, the iterations of the morphology, wrap and "Apply".
 #pragma once
 
-#include "app/ToolPanel.h"
+#include "engine/ToolPanel.h"
 #include "filters/Iplfilters.h"
 
 #include <vector>

@@ -347,7 +347,7 @@ QWidget* TfIOPreviews::BuildJpegPage() {
   auto* page = new QWidget;
   page->setObjectName("JpegPage");
   auto* grid = new QGridLayout(page);
-  JpegQualityEdit = Spin(page, "JpegQualityEdit", kJpegQuality.Min, kJpegQuality.Max);
+  JpegQualityEdit = Spin(page, "JpegQualityEdit", 0, kJpegQuality.Max);
   JpegQualityTrack = QualityTrack(page, "JpegQualityTrack", JpegQualityEdit);
   Row(grid, "&Quality:", JpegQualityEdit, JpegQualityTrack);
   JpegDCTCombo = Combo(page, "JpegDCTCombo", {"ISLOW", "IFAST", "FLOAT"});
@@ -624,7 +624,7 @@ void TfIOPreviews::WriteParams(TIOParamsVals& p) const {
   switch (page_) {
     case ppJPEG:
       // The record's quality runs from 1; the track bar's 0 is the coarsest quality there is.
-      p.JPEG_Quality = JpegQualityEdit->value();
+      p.JPEG_Quality = kJpegQuality.Clamp(JpegQualityEdit->value());
       p.JPEG_DCTMethod = static_cast<TIOJPEGDctMethod>(JpegDCTCombo->currentIndex());
       p.JPEG_Smooth = JpegSmoothEdit->value();
       p.JPEG_OptimalHuffman = JpegOptimalCheck->isChecked();

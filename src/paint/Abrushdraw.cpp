@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/Document.h"
-#include "app/XorCanvas.h"
 #include "base/Random.h"
-#include "paint/Stamp.h"
+#include "engine/Document.h"
+#include "engine/Stamp.h"
+#include "engine/XorCanvas.h"
 
 namespace korvane {
 

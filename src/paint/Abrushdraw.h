@@ -11,13 +11,13 @@
 
 #include <memory>
 
-#include "app/EditorState.h"
 #include "base/Dib.h"
 #include "base/Geometry.h"
 #include "base/Param.h"
 #include "base/Progress.h"
+#include "engine/EditorState.h"
+#include "engine/Stroke.h"
 #include "paint/Retouch.h"
-#include "paint/Stroke.h"
 
 namespace korvane {
 

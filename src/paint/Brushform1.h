@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "paint/Brush.h"
+#include "engine/Brush.h"
 
 class QButtonGroup;
 class QCheckBox;

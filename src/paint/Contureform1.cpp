@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/Document.h"
+#include "engine/Document.h"
 #include "widgets/Slidebar.h"
 
 using namespace korvane;

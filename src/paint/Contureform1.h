@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "paint/Contour.h"
+#include "engine/Contour.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Document.h"
+#include "engine/Document.h"
 
 namespace korvane {
 

@@ -3,11 +3,11 @@
 // a shape or over the whole image.
 #pragma once
 
-#include "app/EditorState.h"
 #include "base/Progress.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
-#include "colour/Writeback.h"
+#include "engine/EditorState.h"
+#include "engine/Writeback.h"
 
 namespace korvane {
 

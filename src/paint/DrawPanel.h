@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/ToolPanel.h"
+#include "engine/ToolPanel.h"
 #include "paint/Draw.h"
 
 class QButtonGroup;

@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/Document.h"
+#include "engine/Document.h"
 
 namespace korvane {
 

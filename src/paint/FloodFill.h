@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "base/Param.h"
-#include "paint/Stroke.h"
+#include "engine/Stroke.h"
 
 namespace korvane {
 

@@ -6,14 +6,15 @@
 #include <memory>
 #include <utility>
 
-#include "app/ToolHost.h"
-#include "app/ToolPanel.h"
+#include "engine/Shadow.h"
+#include "engine/ShapeCodes.h"
+#include "engine/ToolHost.h"
+#include "engine/ToolPanel.h"
+#include "paint/Abrushdraw.h"
 #include "paint/Pressure.h"
 #include "paint/Retouch.h"
 #include "paint/RetouchPanel.h"
-#include "paint/Shadow.h"
 #include "paint/Shape.h"
-#include "paint/ShapeCodes.h"
 #include "paint/Text.h"
 #include "paint/Textform1.h"
 #include "view/Vistelview.h"
@@ -276,6 +277,8 @@ void RetouchToFreeHand(IToolHost& host) {
       if (item->text() == "Free Hand (connected)" && !item->isChecked()) item->trigger();
   }
 }
+
+void RetouchShown(IToolHost& host, TToolPanel* panel, bool) { RetouchShowGrid(host, panel); }
 
 void RetouchHide(IToolHost& host) {
   HideAutoBrushGrid(host.Document().WorkBitmap(), host.Drag().Tools.Get<TAutoBrushState>().Grid);

@@ -2,7 +2,7 @@
 // retouch handlers.
 #pragma once
 
-#include "paint/Stroke.h"
+#include "engine/Stroke.h"
 
 class IToolHost;
 class TToolPanel;
@@ -30,5 +30,6 @@ void RetouchRelease(IToolHost& host, int x, int y);
 // brushing is the panel's application (hidden otherwise).
 void RetouchHide(IToolHost& host);
 void RetouchShowGrid(IToolHost& host, TToolPanel* panel);
+void RetouchShown(IToolHost& host, TToolPanel* panel, bool chosen);
 // The retouch popup back to "Free Hand (connected)", as if chosen (nothing when it is chosen).
 void RetouchToFreeHand(IToolHost& host);

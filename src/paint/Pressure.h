@@ -3,7 +3,7 @@
 // fully and changes nothing.
 #pragma once
 
-#include "paint/Stroke.h"
+#include "engine/Stroke.h"
 
 namespace korvane {
 

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "paint/Restrictions.h"
+#include "engine/Restrictions.h"
 
 class QButtonGroup;
 class QLabel;

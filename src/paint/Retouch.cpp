@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/Document.h"
 #include "base/Color.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
-#include "filters/Filter3x3.h"
-#include "paint/Stamp.h"
+#include "engine/Document.h"
+#include "engine/Filter3x3.h"
+#include "engine/Stamp.h"
 #include "warp/Warp.h"
 
 namespace korvane {

@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/EditorState.h"
 #include "base/Param.h"
-#include "colour/Writeback.h"
-#include "paint/Stroke.h"
+#include "engine/EditorState.h"
+#include "engine/Stroke.h"
+#include "engine/Writeback.h"
 
 namespace korvane {
 

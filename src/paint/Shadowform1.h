@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "paint/Shadow.h"
+#include "engine/Shadow.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/Document.h"
 #include "base/Parallel.h"
+#include "engine/Document.h"
+#include "engine/ShapeCodes.h"
+#include "engine/Stroke.h"
 #include "paint/FloodFill.h"
-#include "paint/ShapeCodes.h"
-#include "paint/Stroke.h"
 
 namespace korvane {
 

@@ -8,8 +8,8 @@
 // stroke's own copy of the brush, so the brush settings are the same afterwards.
 #pragma once
 
-#include "app/EditorState.h"
 #include "base/Progress.h"
+#include "engine/EditorState.h"
 
 namespace korvane {
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <new>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
-#include "app/RubberBand.h"
-#include "app/XorCanvas.h"
+#include "engine/Brush.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/RubberBand.h"
+#include "engine/ShapeCodes.h"
+#include "engine/Stroke.h"
+#include "engine/XorCanvas.h"
 #include "ipl/ipl.h"
-#include "paint/Brush.h"
-#include "paint/ShapeCodes.h"
-#include "paint/Stroke.h"
 
 namespace korvane {
 

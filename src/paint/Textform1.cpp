@@ -17,8 +17,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/ToolHost.h"
 #include "base/TextConvert.h"
+#include "engine/ToolHost.h"
 #include "view/Vistelview.h"
 #include "widgets/PanelButton.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/Document.h"
 #include "base/Dib.h"
 #include "base/Parallel.h"
+#include "engine/Document.h"
 #include "ipl/ipl.h"
 
 namespace korvane {

@@ -17,7 +17,7 @@
 #include "base/Geometry.h"
 #include "base/Param.h"
 #include "base/Progress.h"
-#include "colour/ApplyRows.h"
+#include "engine/ApplyRows.h"
 
 namespace korvane {
 

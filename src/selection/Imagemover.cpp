@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Color.h"
 #include "base/Parallel.h"
 #include "colour/Bitshift.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
 
 namespace korvane {
 

@@ -20,8 +20,8 @@
 #include "base/Geometry.h"
 #include "base/Param.h"
 #include "base/Status.h"
-#include "colour/Writeback.h"
-#include "paint/Stroke.h"
+#include "engine/Stroke.h"
+#include "engine/Writeback.h"
 
 namespace korvane {
 

@@ -9,9 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ToolHost.h"
 #include "colour/Colortwister.h"
 #include "colour/Grayscaleform1.h"
+#include "engine/ToolHost.h"
 #include "selection/Enlargeform1.h"
 #include "selection/Geometry.h"
 #include "selection/Imagemover.h"

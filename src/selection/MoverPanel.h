@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/ToolPanel.h"
+#include "engine/ToolPanel.h"
 #include "selection/Geometry.h"
 
 class QButtonGroup;

@@ -6,16 +6,17 @@
 #include <QImage>
 #include <QPainter>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstring>
 
-#include "app/ToolHost.h"
-#include "app/ToolPanel.h"
 #include "base/Dib.h"
+#include "engine/Shadow.h"
+#include "engine/ShapeCodes.h"
+#include "engine/ToolHost.h"
+#include "engine/ToolPanel.h"
 #include "paint/PaintTools.h"
-#include "paint/Shadow.h"
-#include "paint/ShapeCodes.h"
 #include "selection/Imagemover.h"
 #include "selection/MoverPanel.h"
 #include "view/Vistelview.h"
@@ -318,6 +319,10 @@ void MoverUp(IToolHost& host, int x, int y) {
     return TStampBox{r.Y, r.Y + r.Height, r.X, r.X + r.Width};
   });
   host.RefreshView();
+}
+
+void MoverShown(IToolHost&, TToolPanel* panel, bool chosen) {
+  if (chosen && panel) PanelAs<TMoverPanel>(*panel).MovMark->click();
 }
 
 void MoverHide(IToolHost& host) {

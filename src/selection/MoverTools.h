@@ -26,6 +26,8 @@ void MoverMove(IToolHost& host, int x, int y);
 void MoverUp(IToolHost& host, int x, int y);
 // Hiding the panel takes the mover's display off the picture.
 void MoverHide(IToolHost& host);
+// A click of the mover's button starts it marking.
+void MoverShown(IToolHost& host, TToolPanel* panel, bool chosen);
 
 // The clipboard's picture as a 24-bit bitmap, a picture with alpha flattened onto `back`. False
 // with `why` empty when the clipboard holds no picture; false with the reason when the picture

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/Document.h"
 #include "base/Dib.h"
+#include "engine/Document.h"
 #include "ipl/ipl.h"
 
 namespace korvane {

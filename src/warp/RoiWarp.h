@@ -14,10 +14,10 @@
 
 #include <array>
 
-#include "app/RubberBand.h"
 #include "base/Color.h"
 #include "base/Geometry.h"
-#include "colour/ApplyRows.h"
+#include "engine/ApplyRows.h"
+#include "engine/RubberBand.h"
 
 namespace korvane {
 

@@ -7,11 +7,11 @@
 #include <numbers>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Parallel.h"
-#include "colour/Writeback.h"
-#include "paint/Stroke.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Stroke.h"
+#include "engine/Writeback.h"
 
 namespace korvane {
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "app/ToolPanel.h"
+#include "engine/ToolPanel.h"
 #include "warp/Warp.h"
 
 class QButtonGroup;

@@ -2,8 +2,8 @@
 
 #include <QCheckBox>
 
-#include "app/ToolHost.h"
-#include "app/ToolPanel.h"
+#include "engine/ToolHost.h"
+#include "engine/ToolPanel.h"
 #include "warp/RoiWarp.h"
 #include "warp/Warp.h"
 #include "warp/WarpPanel.h"
@@ -140,6 +140,10 @@ bool RoiNearCorner(IToolHost& host, int x, int y) {
   return host.Editor().RoiShown && RoiCornerNear(RoiOf(host).Points, {x, y}) != kRoiNoCorner;
 }
 
+void WarpShown(IToolHost& host, TToolPanel* panel, bool) {
+  if (RoiWarpSelected(panel)) host.AttachViewPopup(host.Popup(17));
+}
+
 bool RoiWarpSelected(TToolPanel* panel) {
   return panel && PanelAs<TWarpPanel>(*panel).Tag() == wtRoiWarp;
 }
@@ -175,7 +179,7 @@ TApplyOutcome RoiApply(IToolHost& host, TToolPanel* panel, bool fullHouse) {
   if (!editor.RoiShown) return TApplyOutcome::Failed;
   RoiEraseOutline(host);
   doc.RestoreWork();
-  const TRoiState& state = RoiOf(host);
+  TRoiState& state = RoiOf(host);
   TRoiWarpParams p;
   for (std::size_t k = 0; k < 4; ++k) p.Corners[k] = state.Points[k];
   p.Source = state.Source;

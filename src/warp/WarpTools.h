@@ -2,8 +2,8 @@
 // and commands (its outline, corners and "Apply"), called by the routing and the main window.
 #pragma once
 
-#include "app/RubberBand.h"
-#include "colour/ApplyRows.h"
+#include "engine/ApplyRows.h"
+#include "engine/RubberBand.h"
 
 class IToolHost;
 class TToolPanel;
@@ -26,6 +26,8 @@ bool RoiNearCorner(IToolHost& host, int x, int y);
 
 // Whether the panel's "ROI Warp" button is down.
 bool RoiWarpSelected(TToolPanel* panel);
+// The region warp's menu goes with its button, which stays down while the panel is hidden.
+void WarpShown(IToolHost& host, TToolPanel* panel, bool chosen);
 // Removes a shown outline by drawing it once more.
 void RoiEraseOutline(IToolHost& host);
 // "Set ROI to image": the whole picture is the source and the figure, shown.

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/Document.h"
 #include "base/Progress.h"
+#include "engine/Document.h"
 #include "support/StopAt.h"
 
 namespace korvane {

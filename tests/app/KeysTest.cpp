@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/Document.h"
 #include "app/SDIAppForm.h"
-#include "app/ToolPanel.h"
 #include "base/Parallel.h"
 #include "engine/ApplyOutcome.h"
+#include "engine/Document.h"
+#include "engine/ToolPanel.h"
 #include "filters/Filter3x3Panel.h"
 #include "filters/Iplfilters.h"
 #include "filters/IplfiltersPanel.h"

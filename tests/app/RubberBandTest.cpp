@@ -6,8 +6,8 @@
 #include <cstring>
 #include <functional>
 
-#include "app/RubberBand.h"
-#include "app/XorCanvas.h"
+#include "engine/RubberBand.h"
+#include "engine/XorCanvas.h"
 
 namespace korvane {
 namespace {

@@ -22,8 +22,8 @@
 
 #include "app/Toolform1.h"
 #include "app/Tutorial.h"
-#include "app/UserFiles.h"
 #include "app/Usersave1.h"
+#include "engine/UserFiles.h"
 #include "support/Modal.h"
 
 namespace {

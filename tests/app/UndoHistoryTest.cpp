@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/UndoHistory.h"
+#include "engine/Document.h"
+#include "engine/UndoHistory.h"
 
 namespace korvane {
 namespace {

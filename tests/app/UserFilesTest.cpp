@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UserFiles.h"
+#include "engine/UserFiles.h"
 
 namespace korvane {
 namespace {

@@ -1,5 +1,6 @@
-// The layering of src/: every folder includes only folders at or below its level, the tools reach
-// the main window only through the host interface, and no header includes itself in a cycle.
+// The layering of src/: every folder includes only folders at or below its level, no two folders
+// include each other, a tool folder includes another only where listed, and no header includes
+// itself in a cycle.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,13 +11,14 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Bottom up; folders of one level may include each other.
+// Bottom up.
 const std::map<std::string, int> kLevels = {
     {"base", 0},   {"ipl", 1},     {"widgets", 1}, {"view", 2},      {"imageio", 3},
     {"engine", 4}, {"colour", 5},  {"filters", 5}, {"paint", 5},     {"warp", 5},
@@ -24,11 +26,19 @@ const std::map<std::string, int> kLevels = {
 };
 constexpr int kToolLevel = 5;
 
-// What the tools may include of the main window's folder: the host and what it hands out.
-const std::set<std::string> kHostInterface = {
-    "app/ToolHost.h",    "app/ToolPanel.h",  "app/Document.h",
-    "app/EditorState.h", "app/RubberBand.h", "app/XorCanvas.h",
-    "app/UserFiles.h",
+// Where a tool still calls another tool's engine directly rather than through the engine: the
+// brush modes of Draw and Retouch run the Adjust and Shift engines and the smudge warp, and the
+// mover's commands run the grey and colour-twist engines and the shape stroke. No other pair.
+const std::set<std::pair<std::string, std::string>> kToolToTool = {
+    {"paint/Retouch.cpp", "colour/Adjust.h"},
+    {"paint/Retouch.cpp", "colour/Bitshift.h"},
+    {"paint/Retouch.cpp", "warp/Warp.h"},
+    {"paint/Draw.h", "colour/Adjust.h"},
+    {"paint/Draw.h", "colour/Bitshift.h"},
+    {"selection/MoverPanel.cpp", "colour/Colortwister.h"},
+    {"selection/MoverPanel.cpp", "colour/Grayscaleform1.h"},
+    {"selection/MoverTools.cpp", "paint/PaintTools.h"},
+    {"selection/Imagemover.cpp", "colour/Bitshift.h"},
 };
 
 // Every project include of every source file under src/, as paths relative to src/.
@@ -61,12 +71,22 @@ TEST(IncludeRules, NoFolderIncludesAFolderAboveIt) {
     ASSERT_TRUE(kLevels.contains(folder)) << file << ": a folder without a level";
     const int level = kLevels.at(folder);
     for (const std::string& header : includes) {
-      const int target = kLevels.at(FolderOf(header));
-      if (target <= level) continue;
-      const bool throughHost = level == kToolLevel && kHostInterface.contains(header);
-      EXPECT_TRUE(throughHost) << file << " includes " << header;
+      const std::string target = FolderOf(header);
+      EXPECT_LE(kLevels.at(target), level) << file << " includes " << header;
+      if (level == kToolLevel && target != folder && kLevels.at(target) == kToolLevel) {
+        EXPECT_TRUE(kToolToTool.contains({file, header})) << file << " includes " << header;
+      }
     }
   }
+}
+
+TEST(IncludeRules, NoTwoFoldersIncludeEachOther) {
+  std::set<std::pair<std::string, std::string>> folders;
+  for (const auto& [file, includes] : ProjectIncludes())
+    for (const std::string& header : includes)
+      if (FolderOf(file) != FolderOf(header)) folders.insert({FolderOf(file), FolderOf(header)});
+  for (const auto& [from, to] : folders)
+    EXPECT_FALSE(folders.contains({to, from})) << from << " and " << to << " include each other";
 }
 
 TEST(IncludeRules, NoIncludeCycles) {

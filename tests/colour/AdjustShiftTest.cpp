@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Document.h"
 #include "base/Random.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
+#include "engine/Document.h"
 #include "support/StopAt.h"
 #include "support/TestPictures.h"
 

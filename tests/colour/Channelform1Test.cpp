@@ -9,11 +9,11 @@
 
 #include <functional>
 
-#include "widgets/ColorShape.h"
-#include "app/EditorState.h"
 #include "app/SDIAppForm.h"
 #include "colour/Channelform1.h"
+#include "engine/EditorState.h"
 #include "support/Modal.h"
+#include "widgets/ColorShape.h"
 #include "widgets/Slidebar.h"
 
 using namespace korvane;

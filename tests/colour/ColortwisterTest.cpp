@@ -8,12 +8,12 @@
 #include <random>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "colour/Colortwister.h"
-#include "filters/LibraryTool.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/LibraryTool.h"
+#include "engine/Stroke.h"
 #include "ipl/ipl.h"
-#include "paint/Stroke.h"
 
 namespace korvane {
 namespace {

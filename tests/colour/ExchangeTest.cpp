@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Document.h"
 #include "base/Parallel.h"
 #include "base/Random.h"
 #include "colour/Exchange.h"
-#include "paint/Stroke.h"
+#include "engine/Document.h"
+#include "engine/Stroke.h"
 #include "support/StopAt.h"
 #include "support/TestPictures.h"
 

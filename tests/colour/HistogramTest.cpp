@@ -5,10 +5,10 @@
 #include <array>
 #include <numeric>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "colour/Iplhistogram.h"
-#include "filters/LibraryTool.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/LibraryTool.h"
 #include "support/IplImage.h"
 
 namespace korvane {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <map>
 
-#include "colour/LutCurve.h"
+#include "engine/LutCurve.h"
 
 using namespace korvane;
 

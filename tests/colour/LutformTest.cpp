@@ -17,13 +17,13 @@
 
 #include <functional>
 
-#include "app/EditorState.h"
 #include "app/GeneralParams.h"
 #include "app/SDIAppForm.h"
-#include "app/UserFiles.h"
 #include "app/Usersave1.h"
-#include "colour/LutCurve.h"
 #include "colour/Lutform1.h"
+#include "engine/EditorState.h"
+#include "engine/LutCurve.h"
+#include "engine/UserFiles.h"
 #include "support/Click.h"
 #include "support/Modal.h"
 

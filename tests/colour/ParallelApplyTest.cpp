@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Parallel.h"
 #include "base/Random.h"
 #include "colour/Adjust.h"
 #include "colour/Bitshift.h"
-#include "colour/Writeback.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/ShapeCodes.h"
+#include "engine/Stroke.h"
+#include "engine/Writeback.h"
 #include "paint/Draw.h"
 #include "paint/Shape.h"
-#include "paint/ShapeCodes.h"
-#include "paint/Stroke.h"
 #include "support/StopAt.h"
 #include "support/TestPictures.h"
 

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstring>
 
-#include "app/Document.h"
 #include "base/Random.h"
-#include "colour/Writeback.h"
+#include "engine/Document.h"
+#include "engine/Writeback.h"
 #include "support/StopAt.h"
 
 namespace korvane {

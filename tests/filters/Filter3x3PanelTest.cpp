@@ -15,7 +15,7 @@
 #include "app/GeneralParams.h"
 #include "app/SDIAppForm.h"
 #include "app/Usersave1.h"
-#include "filters/Filter3x3.h"
+#include "engine/Filter3x3.h"
 #include "filters/Filter3x3Panel.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"

@@ -14,11 +14,11 @@
 
 #include <unistd.h>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
-#include "app/UserFiles.h"
-#include "filters/Filter3x3.h"
-#include "paint/Stroke.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Filter3x3.h"
+#include "engine/Stroke.h"
+#include "engine/UserFiles.h"
 #include "support/StopAt.h"
 
 namespace korvane {

@@ -10,15 +10,15 @@
 
 #include <unistd.h>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
-#include "app/UserFiles.h"
 #include "base/Parallel.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/LibraryTool.h"
+#include "engine/Stroke.h"
+#include "engine/UserFiles.h"
 #include "filters/Convolve7x7.h"
 #include "filters/Iplfilters.h"
-#include "filters/LibraryTool.h"
 #include "ipl/ipl.h"
-#include "paint/Stroke.h"
 #include "support/StopAt.h"
 
 namespace korvane {

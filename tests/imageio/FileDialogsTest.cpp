@@ -541,8 +541,9 @@ class FileDialogsTest : public QObject {
     QCOMPARE(tabs, QStringList({"JPEG"}));
     QCOMPARE(qualityInside, 90);
     QCOMPARE(io.Params.JPEG_Quality, save ? 90 : 50);
-    // The window's range is the one the codec, the settings and --set take.
-    QCOMPARE(qualityRange, std::make_pair(kJpegQuality.Min, kJpegQuality.Max));
+    // The window's range is the one the codec, the settings and --set take, from 0 (which stands
+    // for the coarsest, 1).
+    QCOMPARE(qualityRange, std::make_pair(0, kJpegQuality.Max));
   }
 
   void advancedForTifShowsOnlyTiff() {

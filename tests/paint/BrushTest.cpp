@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/EditorState.h"
-#include "paint/Brush.h"
+#include "engine/Brush.h"
+#include "engine/EditorState.h"
 
 using namespace korvane;
 

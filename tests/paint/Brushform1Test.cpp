@@ -13,7 +13,7 @@
 
 #include <climits>
 
-#include "paint/Brush.h"
+#include "engine/Brush.h"
 #include "paint/Brushform1.h"
 #include "support/Click.h"
 #include "widgets/Slidebar.h"

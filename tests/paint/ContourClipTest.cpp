@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "app/SDIAppForm.h"
-#include "paint/Contour.h"
+#include "engine/Contour.h"
 #include "paint/Retouch.h"
 #include "paint/RetouchPanel.h"
 #include "support/Click.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Document.h"
 #include "base/Dib.h"
+#include "engine/Contour.h"
+#include "engine/Document.h"
 #include "ipl/ipl.h"
-#include "paint/Contour.h"
 #include "support/Pixels.h"
 
 using namespace korvane;

@@ -8,9 +8,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/Document.h"
 #include "app/SDIAppForm.h"
-#include "paint/Contour.h"
+#include "engine/Contour.h"
+#include "engine/Document.h"
 #include "paint/Contureform1.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Random.h"
-#include "paint/ShapeCodes.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/ShapeCodes.h"
+#include "engine/Stroke.h"
 #include "paint/Draw.h"
 #include "paint/Shape.h"
-#include "paint/Stroke.h"
 #include "support/Pixels.h"
 #include "support/StopAt.h"
 

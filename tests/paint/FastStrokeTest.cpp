@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/SDIAppForm.h"
-#include "paint/Brush.h"
-#include "paint/ShapeCodes.h"
+#include "engine/Brush.h"
+#include "engine/ShapeCodes.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"
 #include "support/ViewInput.h"

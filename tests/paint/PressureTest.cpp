@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/SDIAppForm.h"
-#include "paint/Brush.h"
+#include "engine/Brush.h"
 #include "paint/Brushform1.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"

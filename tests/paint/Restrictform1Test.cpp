@@ -14,12 +14,12 @@
 
 #include <functional>
 
-#include "widgets/ColorShape.h"
 #include "app/SDIAppForm.h"
+#include "engine/Restrictions.h"
 #include "paint/Restrictform1.h"
-#include "paint/Restrictions.h"
 #include "support/Click.h"
 #include "support/Modal.h"
+#include "widgets/ColorShape.h"
 #include "widgets/Slidebar.h"
 
 namespace korvane {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/EditorState.h"
 #include "base/Random.h"
-#include "paint/Restrictions.h"
+#include "engine/EditorState.h"
+#include "engine/Restrictions.h"
 
 namespace korvane {
 namespace {

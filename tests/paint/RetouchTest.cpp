@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Color.h"
 #include "base/Random.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Stroke.h"
 #include "paint/Retouch.h"
-#include "paint/Stroke.h"
 #include "support/Pixels.h"
 
 using namespace korvane;

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "app/SDIAppForm.h"
-#include "paint/Shadow.h"
+#include "engine/Shadow.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"
 #include "support/ViewInput.h"

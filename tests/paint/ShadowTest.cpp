@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Random.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Shadow.h"
+#include "engine/ShapeCodes.h"
+#include "engine/Stroke.h"
 #include "paint/Draw.h"
-#include "paint/Shadow.h"
 #include "paint/Shape.h"
-#include "paint/ShapeCodes.h"
-#include "paint/Stroke.h"
 #include "support/Pixels.h"
 
 using namespace korvane;

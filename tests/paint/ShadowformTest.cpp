@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "app/SDIAppForm.h"
-#include "paint/Shadow.h"
+#include "engine/Shadow.h"
 #include "paint/Shadowform1.h"
 #include "support/Click.h"
 #include "support/Modal.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Document.h"
 #include "base/Random.h"
-#include "app/XorCanvas.h"
-#include "paint/Stamp.h"
+#include "engine/Document.h"
+#include "engine/Stamp.h"
+#include "engine/XorCanvas.h"
 
 using namespace korvane;
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Random.h"
-#include "paint/Stroke.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/Stroke.h"
 #include "support/Pixels.h"
 
 using namespace korvane;

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
-#include "app/RubberBand.h"
 #include "base/Random.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/RubberBand.h"
+#include "engine/ShapeCodes.h"
+#include "engine/Stroke.h"
 #include "paint/Draw.h"
 #include "paint/Shape.h"
-#include "paint/ShapeCodes.h"
-#include "paint/Stroke.h"
 #include "paint/Text.h"
 #include "support/Pixels.h"
 

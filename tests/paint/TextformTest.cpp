@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/SDIAppForm.h"
-#include "paint/ShapeCodes.h"
+#include "engine/ShapeCodes.h"
 #include "paint/Textform1.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Document.h"
 #include "base/Parallel.h"
+#include "engine/Document.h"
 #include "selection/Geometry.h"
 #include "support/Pixels.h"
 #include "support/StopAt.h"

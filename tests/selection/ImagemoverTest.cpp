@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Parallel.h"
 #include "base/Random.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/ShapeCodes.h"
+#include "engine/Stroke.h"
 #include "paint/Shape.h"
-#include "paint/ShapeCodes.h"
-#include "paint/Stroke.h"
 #include "selection/Imagemover.h"
 #include "support/Pixels.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/SDIAppForm.h"
-#include "paint/ShapeCodes.h"
+#include "engine/ShapeCodes.h"
 #include "selection/Imagemover.h"
 #include "selection/MoverPanel.h"
 #include "support/Click.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Document.h"
 #include "base/Color.h"
+#include "engine/Document.h"
 #include "ipl/ipl.h"
 #include "selection/Imagemover.h"
 

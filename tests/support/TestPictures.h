@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/Document.h"
+#include "engine/Document.h"
 
 namespace korvane::test {
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "app/Document.h"
 #include "base/Parallel.h"
+#include "engine/Document.h"
 #include "ipl/ipl.h"
 #include "support/Pixels.h"
 #include "warp/RoiWarp.h"

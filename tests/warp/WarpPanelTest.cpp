@@ -12,12 +12,13 @@
 #include <cstring>
 #include <vector>
 
-#include "app/RubberBand.h"
 #include "app/SDIAppForm.h"
+#include "engine/RubberBand.h"
 #include "support/Click.h"
 #include "support/FormDocument.h"
 #include "support/ViewInput.h"
 #include "view/Vistelview.h"
+#include "warp/RoiWarp.h"
 #include "warp/Warp.h"
 #include "warp/WarpPanel.h"
 

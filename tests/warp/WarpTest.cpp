@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Document.h"
-#include "app/EditorState.h"
 #include "base/Parallel.h"
-#include "colour/WritebackSettings.h"
+#include "engine/Document.h"
+#include "engine/EditorState.h"
+#include "engine/WritebackSettings.h"
 #include "support/Pixels.h"
 #include "support/StopAt.h"
 #include "support/TestPictures.h"
