@@ -292,7 +292,11 @@ QString TSDIAppForm::StatusPanelText(int panel) const {
 void TSDIAppForm::SetStatusPanelText(int panel, const QString& text) {
   // A command's own text ends a hint shown over it.
   if (panel == 0) hintShown_ = false;
-  StatusPanels[static_cast<std::size_t>(panel)]->setText(text);
+  QLabel* label = StatusPanels[static_cast<std::size_t>(panel)];
+  label->setText(text);
+  // The panels keep their widths: a longer text is cut, and shows whole under the pointer.
+  const bool cut = label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width();
+  label->setToolTip(cut ? text : QString());
 }
 
 

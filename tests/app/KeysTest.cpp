@@ -2,6 +2,7 @@
 // long command runs, and Ctrl+Z / Ctrl+Y once a panel's field has been typed into.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
@@ -184,6 +185,8 @@ class KeysTest : public QObject {
     });
     QVERIFY(ran);
     QCOMPARE(form_->StatusPanelText(0), told.isEmpty() ? before : told);
+    // The panel keeps its width; a sentence longer than it shows whole under the pointer.
+    if (!told.isEmpty()) QCOMPARE(form_->findChild<QLabel*>("StatusPanel0")->toolTip(), told);
   }
 
   // "Sharpen +", 10 typed into the centre field: before Apply, Ctrl+Z takes the typing back;
