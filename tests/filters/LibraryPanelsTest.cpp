@@ -1,4 +1,5 @@
-// The 7x7 tab and the library filter panel inside the main window, driven by clicks.
+// The 7x7 tab and the library filter panel inside the main window, driven by clicks (the panel on
+// its own, on a test host: LibraryPanelHostTest.cpp).
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -77,30 +78,6 @@ class LibraryPanelsTest : public QObject {
     QLabel* position = form_->StatusPanels[1];
     const QString farthest = " X = -12345 Y = -12345";
     QVERIFY(position->fontMetrics().horizontalAdvance(farthest) <= position->contentsRect().width());
-  }
-
-  // Changing the columns limits the anchor and puts it in the middle; Median removes a speck.
-  void libraryPanelSizesAndMedian() {
-    MakeDocument(*form_, 30, 20);
-    for (int y = 0; y < 20; ++y)
-      for (int x = 0; x < 30; ++x) {
-        std::uint8_t* p = form_->Document().CleanBitmap().Row(19 - y) + 3 * x;
-        p[0] = p[1] = p[2] = (x == 12 && y == 9) ? 255 : 0;
-      }
-    form_->Document().RestoreWork();
-    ClickShown(form_->ToolButton(ToolFilterB));
-    QTRY_COMPARE(int(ipl_->Filters().size()), kIplFilterCount);
-    ipl_->IPLUDXord->setValue(4);
-    QCOMPARE(ipl_->IPLUDXcent->maximum(), 3);
-    QCOMPARE(ipl_->IPLUDXcent->value(), 1);
-    ipl_->IPLUDXord->setValue(3);
-    QCOMPARE(ipl_->Filters()[12]->text(), QString("Median"));
-    ClickShown(ipl_->Filters()[12]);
-    QCOMPARE(ipl_->Capture().Code, 13);
-    ClickShown(ipl_->IPLApply);
-    QCOMPARE(WorkPixel(*form_, 12, 9), RGBColor(0, 0, 0));
-    ClickShown(form_->undo);
-    QCOMPARE(WorkPixel(*form_, 12, 9), RGBColor(255, 255, 255));
   }
 
  private:
