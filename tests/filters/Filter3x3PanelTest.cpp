@@ -1,5 +1,6 @@
 // The 3x3 filter panel inside the main window, driven by clicks: a predefined filter chosen from
-// its popup and applied, undo, the brush, and user filters saved and picked again.
+// its popup and applied, undo, the brush, and user filters saved and picked again (its controls
+// on their own, on a test host: Filter3x3PanelHostTest.cpp).
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -41,40 +42,6 @@ class Filter3x3PanelTest : public QObject {
     form_->RebuildUserLists();
   }
   void cleanup() { delete form_; }
-
-  void controlsStartWithSoften() {
-    ClickShown(form_->ToolButton(ToolFilterA));
-    QCOMPARE(Coefficients(), (QStringList{"1", "1", "1", "1", "9", "1", "1", "1", "1"}));
-    QCOMPARE(panel_->EdFlt3Div->text(), QString("17"));
-    QVERIFY(panel_->Flt3Line->isChecked());
-    QCOMPARE(panel_->Fields[4]->geometry(), QRect(29, 128, 26, 21));
-    QCOMPARE(panel_->Fields[8]->geometry(), QRect(56, 152, 26, 21));
-    QCOMPARE(panel_->Flt3DivBias->text(), QString("  Div       Bias"));
-  }
-
-  // What a user types that is not a number reads as 0, 1 and 0; a divisor of 0 acts as 1 and
-  // the field then says so.
-  void fieldsThatAreNotNumbers() {
-    ClickShown(form_->ToolButton(ToolFilterA));
-    panel_->Fields[0]->setText("x");
-    panel_->Fields[4]->setText("-2147483648");
-    panel_->EdFlt3Bias->setText("1.5");
-    panel_->EdFlt3Div->setText("");
-    ClickShown(panel_->Flt3Bool);
-    ClickShown(panel_->Flt3CWrap);
-    TFilterRecord r = panel_->Capture();
-    QCOMPARE(r.Coef[0], 0);
-    QCOMPARE(r.Coef[4], std::numeric_limits<std::int32_t>::min());
-    QCOMPARE(r.Bias, 0);
-    QCOMPARE(r.Divisor, 1);
-    QCOMPARE(r.Mode, int{FilterArithBool});
-    QCOMPARE(int(r.Wrap), 1);
-    QCOMPARE(r.Applied, 9);
-    panel_->EdFlt3Div->setText("0");
-    r = panel_->Capture();
-    QCOMPARE(r.Divisor, 1);
-    QCOMPARE(panel_->EdFlt3Div->text(), QString("1"));
-  }
 
   // The user's path: "Filters" → "Sobel Edges Vertical", the fields follow, "Apply", Undo.
   void pickFromTheListApplyAndUndo() {
