@@ -1,4 +1,5 @@
-// The Adjust and Shift panels inside the main window, driven by clicks.
+// The Adjust and Shift panels inside the main window, driven by clicks (the Adjust panel's
+// controls on their own, on a test host: AdjustPanelHostTest.cpp).
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -95,42 +96,6 @@ class AdjustShiftPanelTest : public QObject {
     QVERIFY(WorkEqualsClean(*form_));                             // committed
     ClickShown(form_->undo);
     QVERIFY(std::memcmp(clean.Rows(), before.data(), before.size()) == 0);
-  }
-
-  void adjustModesAndBasesAreCaptured() {
-    const std::pair<QToolButton*, int> modes[] = {{adjust_->AdjCos, 2}, {adjust_->AdjMax, 3},
-                                                  {adjust_->AdjMid, 4}, {adjust_->AdjMin, 5},
-                                                  {adjust_->AdjBri, 1}};
-    ClickShown(form_->ToolButton(ToolAdjust));
-    for (const auto& [button, mode] : modes) {
-      ClickShown(button);
-      QCOMPARE(adjust_->Capture().AdjustMode, mode);
-    }
-    ClickShown(adjust_->AdjCurPerc);
-    QVERIFY(!adjust_->Capture().AdjustFromMax);
-    QVERIFY(!adjust_->AdjMaxPerc->isChecked());
-  }
-
-  void lockMovesAllThreeSlidersAndResets() {
-    ClickShown(form_->ToolButton(ToolAdjust));
-    adjust_->TrackBlue->SetPosition(-40);
-    QCOMPARE(adjust_->TrackRed->Position(), 0);
-    ClickShown(adjust_->AdjChkBox);
-    adjust_->TrackGreen->SetPosition(30);
-    for (TSlideBar* bar : {adjust_->TrackRed, adjust_->TrackGreen, adjust_->TrackBlue})
-      QCOMPARE(bar->Position(), 30);
-    for (QLabel* l : {adjust_->TrackRedLab, adjust_->TrackGreenLab, adjust_->TrackBlueLab})
-      QCOMPARE(l->text(), QString("30"));
-    ClickShown(adjust_->ResetGreen);
-    for (TSlideBar* bar : {adjust_->TrackRed, adjust_->TrackGreen, adjust_->TrackBlue})
-      QCOMPARE(bar->Position(), 0);
-    ClickShown(adjust_->AdjChkBox);
-    adjust_->TrackRed->SetPosition(10);
-    adjust_->TrackBlue->SetPosition(20);
-    ClickShown(adjust_->ResetRed);
-    QCOMPARE(adjust_->TrackRed->Position(), 0);
-    QCOMPARE(adjust_->TrackRedLab->text(), QString("0"));
-    QCOMPARE(adjust_->TrackBlue->Position(), 20);
   }
 
   void shiftButtonsAreMadeOnFirstShow() {
