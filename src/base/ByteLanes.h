@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/Color.h"
+
 // 32-byte vectors cross no call: every helper that takes or gives one is inlined, so the ABI
 // that AVX would change never applies.
 #pragma GCC diagnostic push
@@ -126,6 +128,12 @@ template <bool W>
     r[i] = static_cast<std::uint16_t>((std::uint32_t{ua[i]} * ub[i]) >> 16);
   return r;
 #endif
+}
+
+// A colour's three channel bytes (blue, green, red), as the kernels take a per-channel limit.
+using Limits = std::array<std::uint8_t, 3>;
+inline Limits LimitBytes(const TColorRecord& color) {
+  return {color.PixelBytes[0], color.PixelBytes[1], color.PixelBytes[2]};
 }
 
 // A per-channel setting laid out over a block: bytes of vector j, or 16-bit lanes of the even

@@ -19,11 +19,7 @@ namespace korvane {
 
 namespace {
 
-using Limits = std::array<std::uint8_t, 3>;
-
-Limits LimitBytes(const TColorRecord& color) {
-  return {color.PixelBytes[0], color.PixelBytes[1], color.PixelBytes[2]};
-}
+using namespace lanes;
 
 // --- Row kernels ------------------------------------------------------------------------------
 //
@@ -32,8 +28,6 @@ Limits LimitBytes(const TColorRecord& color) {
 // its pixel it loads from 1 or 2 bytes before or after it, so a block reads 2 bytes either side
 // of its own and blocks at the ends of a row go through a copy with margins. Built twice, for
 // AVX2 (W) and for baseline x86-64, from the same code.
-
-using namespace lanes;
 
 constexpr int kBlock = 96;
 constexpr int kReach = 2;

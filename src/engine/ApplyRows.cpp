@@ -19,18 +19,13 @@ namespace korvane {
 
 namespace {
 
-using Limits = std::array<std::uint8_t, 3>;
-
-Limits LimitBytes(const TColorRecord& color) {
-  return {color.PixelBytes[0], color.PixelBytes[1], color.PixelBytes[2]};
-}
+using namespace lanes;
 
 // The write-back of a row when neither variation, restrictions nor a switched-off channel are
 // involved: WriteImagePixel's arithmetic with those terms left out, per channel
 //   ClampToLimits((clean t >> 22) + trunc(((colour (2^22 - t)) >> 22) factor)),
 // eight pixels (24 channels) at a time, their factors spread over their channels. The products
 // with the factor are exact in double precision, as WriteImagePixel has them.
-using namespace lanes;
 
 constexpr int kGroup = 8;  // pixels
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "engine/ShapeCodes.h"
 
@@ -35,5 +36,6 @@ inline constexpr std::array<TShapeItem, 15> kShapeMenu = {{
 
 // The item "Free Handed Circles": free-hand strokes of circles.
 inline constexpr int kFreeHandedCirclesItem = 12;
+static_assert(std::string_view(kShapeMenu[kFreeHandedCirclesItem].Caption) == "Free Handed Circles");
 
 }  // namespace korvane
