@@ -169,15 +169,17 @@ void TSDIAppForm::CreateForms() {
   RestrictForm = new TRestrictForm(editor_.Restrict, this);
   connect(RestrictForm, &TRestrictForm::RestrictChanged, this,
           [this](const QString& text) { SetStatusPanelText(4, text); });
-  ABrushForm = new TABrushForm(drag_.Tools.Get<TAutoBrushState>().Params, this);
-  connect(ABrushForm, &TABrushForm::GridChanged, this, [this](int gridSize) {
-    if (!drag_.Tools.Get<TAutoBrushState>().Grid.Shown()) return;
-    ShowAutoBrushGrid(document_.WorkBitmap(), drag_.Tools.Get<TAutoBrushState>().Grid, gridSize);
+  // The state lives as long as the host, so the dialog and the handlers may hold on to it.
+  TAutoBrushState& autoBrush = drag_.Tools.Get<TAutoBrushState>();
+  ABrushForm = new TABrushForm(autoBrush.Params, this);
+  connect(ABrushForm, &TABrushForm::GridChanged, this, [this, &autoBrush](int gridSize) {
+    if (!autoBrush.Grid.Shown()) return;
+    ShowAutoBrushGrid(document_.WorkBitmap(), autoBrush.Grid, gridSize);
     RefreshView();
   });
   ContureForm = new TContureForm(editor_.Contour, document_, this);
-  connect(ContureForm, &TContureForm::ContourCleared, this, [this] {
-    drag_.Tools.Get<TAutoBrushState>().Grid = {};  // the clear showed Clean on Work
+  connect(ContureForm, &TContureForm::ContourCleared, this, [this, &autoBrush] {
+    autoBrush.Grid = {};  // the clear showed Clean on Work
     RetouchToFreeHand(*this);
   });
   connect(ContureForm, &TContureForm::PictureChanged, this, [this] { RefreshView(); });
